@@ -1,0 +1,73 @@
+#include "app/info_command.h"
+
+#include "dxf/drawing_database.h"
+#include "dxf/load_dxf.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace corvane {
+
+namespace {
+
+std::string FormatNumber(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+std::string FormatBox(const Box &box)
+{
+    if (!box.IsComplete())
+        return "none";
+    return "(" + FormatNumber(box.minX) + ", " + FormatNumber(box.minY) + ") to (" + FormatNumber(box.maxX) + ", " +
+           FormatNumber(box.maxY) + ")";
+}
+
+} // namespace
+
+int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        err << "The file doesn't exist." << std::endl;
+        return 2;
+    }
+    auto db = std::make_unique<DrawingDatabase>();
+    const LoadReport report = LoadDxfFile(path, *db, {});
+    if (report.error && report.error->kind == DxfErrorKind::Io) {
+        err << report.error->Message() << std::endl;
+        return 2;
+    }
+
+    // Records the reader adds on its own (the default layer "0" and the dimension arrowhead)
+    // are not counted, so the figures compare with what the file holds.
+    const size_t arrowheads = static_cast<size_t>(db->builtInArrowheads);
+    out << "file: " << path << '\n';
+    out << "version: " << (db->acadVersion.empty() ? "unknown" : db->acadVersion) << '\n';
+    out << "header extents: " << FormatBox(db->headerExtents) << '\n';
+    out << "drawing extents: " << FormatBox(db->drawingExtents) << '\n';
+    out << "paper extents: " << FormatBox(db->paperExtents) << '\n';
+    out << "tile mode: " << db->tileMode << '\n';
+    out << "records: LAYER=" << db->layers.Size() - 1 << " BLOCK=" << db->blocks.Size() - arrowheads
+        << " LINE=" << db->lines.Size() << " SOLID=" << db->solids.Size() - arrowheads << '\n';
+    out << "unsupported:";
+    for (const std::string &name : report.unsupportedNames)
+        out << ' ' << name;
+    out << '\n';
+    const double seconds = report.LoadMs() / 1000.0;
+    const double megabytes = static_cast<double>(report.bytes) / 1e6;
+    out << "load: bytes=" << report.bytes << " ms=" << FormatNumber(report.LoadMs())
+        << " MB/s=" << FormatNumber(seconds > 0 ? megabytes / seconds : 0) << '\n';
+    if (report.error) {
+        out << "error: " << report.error->Message() << '\n';
+        err << report.error->Message() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace corvane

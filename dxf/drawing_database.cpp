@@ -1,0 +1,36 @@
+#include "dxf/drawing_database.h"
+
+namespace corvane {
+
+DrawingDatabase::DrawingDatabase()
+{
+    Clear();
+}
+
+void DrawingDatabase::Clear()
+{
+    lines.FreeAll();
+    solids.FreeAll();
+    layers.FreeAll();
+    blocks.FreeAll();
+    // Every Name is gone with the lists, so the pool can be emptied too.
+    names.Clear();
+
+    entityBox.Reset();
+    drawingExtents.Reset();
+    headerExtents.Reset();
+    paperExtents.Reset();
+    currentBlockName = names.Intern(NoBlock);
+    blockBaseX = 0;
+    blockBaseY = 0;
+    builtInArrowheads = 0;
+    acadVersion.clear();
+    tileMode = 1;
+    measurementFactor = 0;
+    pointMode = 0;
+    pointSize = 0;
+    modelOwnerHandle = Name();
+    paperOwnerHandle = Name();
+}
+
+} // namespace corvane

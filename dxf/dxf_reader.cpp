@@ -1,0 +1,190 @@
+#include "dxf/dxf_reader.h"
+
+#include "dxf/numbers.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr size_t ProgressStride = 64 * 1024;
+
+bool IsLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
+
+} // namespace
+
+DxfReader::DxfReader(std::string_view text, std::string fileName)
+    : m_text(text), m_fileName(std::move(fileName))
+{
+    m_end = m_text.size();
+    while (m_end > 0 && !IsLineBreak(static_cast<unsigned char>(m_text[m_end - 1])))
+        --m_end;
+    m_nextCheck = ProgressStride;
+}
+
+size_t DxfReader::LineEnd(size_t pos) const
+{
+    // Callers guarantee pos < m_end, and m_end follows a line break, so one is found.
+    const char *data = m_text.data();
+    size_t p = pos;
+    while (!IsLineBreak(static_cast<unsigned char>(data[p])))
+        ++p;
+    return p;
+}
+
+bool DxfReader::NextLine(size_t &pos, std::string_view &line) const
+{
+    if (pos >= m_end)
+        return false;
+    const size_t lineEnd = LineEnd(pos);
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(m_text.data());
+    size_t first = pos;
+    size_t last = lineEnd;
+    while (first < last && data[first] <= 32)
+        ++first;
+    while (last > first && data[last - 1] <= 32)
+        --last;
+    line = m_text.substr(first, last - first);
+    // CR LF is one line end; a CR after LF ends an (empty) line of its own.
+    pos = lineEnd + 1;
+    if (data[lineEnd] == '\r' && pos < m_text.size() && data[pos] == '\n')
+        ++pos;
+    return true;
+}
+
+bool DxfReader::HasPair() const
+{
+    if (m_pos >= m_end)
+        return false;
+    size_t next = LineEnd(m_pos) + 1;
+    if (m_text[next - 1] == '\r' && next < m_text.size() && m_text[next] == '\n')
+        ++next;
+    return next < m_end;
+}
+
+void DxfReader::ReadPair()
+{
+    m_previous = {m_pos, m_line};
+    m_canStepBack = true;
+    size_t pos = m_pos;
+    if (!NextLine(pos, m_code)) {
+        m_code = {};
+        m_value = {};
+        m_groupCode = -1;
+        Fail(DxfErrorKind::Truncated, "the file ends where a group code was expected");
+    }
+    if (!NextLine(pos, m_value)) {
+        m_value = {};
+        m_groupCode = CanonicalGroupCode(m_code);
+        ++m_line;
+        Fail(DxfErrorKind::Truncated, "the file ends where the value of this group was expected");
+    }
+    m_pos = pos;
+    m_line += 2;
+    m_groupCode = CanonicalGroupCode(m_code);
+    if (m_pos >= m_nextCheck)
+        ReportProgress();
+}
+
+void DxfReader::StepBack()
+{
+    if (m_canStepBack) {
+        m_pos = m_previous.offset;
+        m_line = m_previous.line;
+        m_canStepBack = false;
+    }
+    m_code = {};
+    m_value = {};
+    m_groupCode = -1;
+}
+
+void DxfReader::Seek(ReaderPosition position)
+{
+    m_pos = position.offset;
+    m_line = position.line;
+    m_canStepBack = false;
+    m_code = {};
+    m_value = {};
+    m_groupCode = -1;
+}
+
+double DxfReader::ValueDouble() const
+{
+    double value = 0;
+    if (!ParseDouble(m_value, m_separator, value))
+        Fail(DxfErrorKind::MalformedNumber, "'" + std::string(m_value) + "' is not a number");
+    return value;
+}
+
+double DxfReader::ValueDoubleOr(double fallback) const
+{
+    double value = fallback;
+    ParseDouble(m_value, m_separator, value);
+    return value;
+}
+
+int32_t DxfReader::ValueInt() const
+{
+    int32_t value = 0;
+    if (!ParseInt(m_value, value))
+        Fail(DxfErrorKind::MalformedNumber, "'" + std::string(m_value) + "' is not an integer");
+    return value;
+}
+
+bool DxfReader::ValueBool() const
+{
+    bool value = false;
+    if (!ParseBool(m_value, value))
+        Fail(DxfErrorKind::MalformedNumber, "'" + std::string(m_value) + "' is not a flag");
+    return value;
+}
+
+void DxfReader::DetectDecimalSeparator()
+{
+    while (HasPair()) {
+        ReadPair();
+        if (m_value.find('.') != std::string_view::npos) {
+            m_separator = '.';
+            break;
+        }
+        if (m_value.find(',') != std::string_view::npos) {
+            m_separator = ',';
+            break;
+        }
+    }
+    Seek({});
+}
+
+void DxfReader::SetProgress(LoadProgressFn progress, const std::atomic<bool> *cancel)
+{
+    m_progress = std::move(progress);
+    m_cancel = cancel;
+    m_lastPercent = -1;
+}
+
+void DxfReader::ReportProgress()
+{
+    m_nextCheck = m_pos + ProgressStride;
+    if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+        Fail(DxfErrorKind::Cancelled, "the load was cancelled");
+    if (m_progress && !m_text.empty()) {
+        const int percent = static_cast<int>(static_cast<unsigned long long>(m_pos) * 100 / m_text.size());
+        if (percent != m_lastPercent) {
+            m_lastPercent = percent;
+            m_progress(LoadPhase::Parsing, percent);
+        }
+    }
+}
+
+void DxfReader::Fail(DxfErrorKind kind, std::string cause) const
+{
+    DxfError error;
+    error.kind = kind;
+    error.file = m_fileName;
+    error.line = m_line;
+    if (kind == DxfErrorKind::MalformedNumber || kind == DxfErrorKind::Truncated)
+        error.groupCode = std::string(m_code);
+    error.cause = std::move(cause);
+    throw DxfException(std::move(error));
+}
+
+} // namespace corvane

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "dxf/dxf_error.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// Where the reader stands: the byte offset of the next line and how many lines lie before it.
+struct ReaderPosition {
+    size_t offset = 0;
+    long line = 0;
+};
+
+// What a load reports while it runs. `percent` goes from 0 to 100 within each phase.
+enum class LoadPhase { Reading, Parsing };
+using LoadProgressFn = std::function<void(LoadPhase phase, int percent)>;
+
+// The cursor over a DXF text held in one buffer. A line ends at CR, at LF, or at CR LF (LF CR is
+// two line ends); every line is trimmed of leading and trailing characters 0..32; text after the
+// last line end is not a line. Nothing is copied: the group code and value are views into the
+// buffer, valid until the buffer goes away.
+class DxfReader {
+public:
+    DxfReader(std::string_view text, std::string fileName);
+
+    // True while at least two lines remain, so that a whole pair can be read.
+    bool HasPair() const;
+    // Reads the next (group code, value) pair. A file that ends before the pair is complete is
+    // truncated: that throws, so no parser ever reads past the buffer.
+    void ReadPair();
+    // Steps back to the pair just read and clears the current code and value, so the dispatcher
+    // reads that pair again as its next one. Only one step back is possible.
+    void StepBack();
+
+    std::string_view Code() const { return m_code; }
+    std::string_view Value() const { return m_value; }
+    // The group code as a number when written canonically ("10"), otherwise -1; see
+    // CanonicalGroupCode.
+    int GroupCode() const { return m_groupCode; }
+    bool Is(std::string_view code, std::string_view value) const { return m_code == code && m_value == value; }
+    bool AtGroupZero() const { return m_groupCode == 0; }
+
+    // Conversions of the current value with the file's decimal separator; a value that is not a
+    // number of the kind asked for stops the load with an error naming the line and code.
+    double ValueDouble() const;
+    int32_t ValueInt() const;
+    bool ValueBool() const;
+    // The same conversion that gives `fallback` instead of failing.
+    double ValueDoubleOr(double fallback) const;
+
+    char DecimalSeparator() const { return m_separator; }
+    void SetDecimalSeparator(char separator) { m_separator = separator; }
+    // Takes the separator from the first value that holds '.' or ',' and rewinds to the start.
+    // A file in which no value holds either keeps the current separator.
+    void DetectDecimalSeparator();
+
+    ReaderPosition Position() const { return {m_pos, m_line}; }
+    void Seek(ReaderPosition position);
+
+    // Progress of the parse (by bytes) and cancellation; both are checked every 64 KiB read.
+    void SetProgress(LoadProgressFn progress, const std::atomic<bool> *cancel);
+
+    // The loop every table and entity parser runs: hands each group of one record to `take` up
+    // to the group-0 pair that starts the next record, and steps back onto that pair. A file that
+    // ends before it is truncated inside `what` ("a LINE entity").
+    template <typename TakeGroup>
+    void ReadRecordGroups(std::string_view what, TakeGroup &&take)
+    {
+        for (;;) {
+            ReadPair();
+            if (AtGroupZero())
+                break;
+            take(m_groupCode);
+            if (!HasPair())
+                Fail(DxfErrorKind::Truncated, "the file ends inside " + std::string(what));
+        }
+        StepBack();
+    }
+
+    [[noreturn]] void Fail(DxfErrorKind kind, std::string cause) const;
+    const std::string &FileName() const { return m_fileName; }
+    size_t Size() const { return m_text.size(); }
+
+private:
+    bool NextLine(size_t &pos, std::string_view &line) const;
+    size_t LineEnd(size_t pos) const;
+    void ReportProgress();
+
+    std::string_view m_text;
+    std::string m_fileName;
+    size_t m_end = 0; // just after the last line end; text beyond is not a line
+    size_t m_pos = 0;
+    long m_line = 0;
+    ReaderPosition m_previous;
+    bool m_canStepBack = false;
+    std::string_view m_code;
+    std::string_view m_value;
+    int m_groupCode = -1;
+    char m_separator = '.';
+
+    LoadProgressFn m_progress;
+    const std::atomic<bool> *m_cancel = nullptr;
+    size_t m_nextCheck = 0;
+    int m_lastPercent = -1;
+};
+
+} // namespace corvane

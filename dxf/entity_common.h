@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dxf/name_pool.h"
+
+#include <cstdint>
+
+namespace corvane {
+
+class DrawingDatabase;
+class DxfReader;
+
+// Block name of every record that lies outside block definitions.
+inline constexpr std::string_view NoBlock = "NOBLOCK";
+
+// Colour numbers with a meaning of their own.
+inline constexpr int32_t ColourByBlock = 0;
+inline constexpr int32_t ColourByLayer = 256;
+
+// What a parser works with: the shared reader and the database it fills.
+struct ParseContext {
+    DxfReader &reader;
+    DrawingDatabase &db;
+};
+
+// The fields every entity record carries.
+struct EntityCommon {
+    int32_t colour = ColourByLayer; // 62
+    int32_t lineWeight = -1;        // 370, hundredths of a millimetre; negative: by layer or default
+    bool paperSpace = false;        // 67
+    Name ownerHandle;               // 330
+    Name layer;                     // 8, "0" when absent
+    Name lineType;                  // 6, "BYLAYER" when absent
+    Name blockName;                 // the block being defined when the record was appended
+};
+
+// Starts a record's common fields at their defaults.
+EntityCommon DefaultCommon(DrawingDatabase &db);
+
+// Takes the current pair when it is one of the groups all entities share (62, 67, 330, 8, 6 and
+// the invisibility flag 60); returns false for any other group. Line weight (370) is left to the
+// kinds that keep it.
+bool ReadCommonGroup(ParseContext &ctx, EntityCommon &common, bool &invisible);
+
+} // namespace corvane

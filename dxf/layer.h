@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dxf/entity_common.h"
+#include "dxf/entity_list.h"
+
+#include <unordered_map>
+
+namespace corvane {
+
+// One LAYER table entry.
+struct Layer {
+    Name name;             // 2
+    int32_t flags = 0;     // 70
+    int32_t colour = 0;    // 62; negative means the layer is off
+    Name lineType;         // 6
+    int32_t lineWeight = -1; // 370
+
+    // Bit 1 of the standard flags: 5 (frozen and locked) is frozen as much as 1 is.
+    bool IsFrozen() const { return (flags & 1) != 0; }
+    bool IsOff() const { return colour < 0; }
+};
+
+// The LAYER table in file order. Two entries of one name are both kept and the first is the one
+// found. Lookups go through an index by name but leave the cursor exactly where a walk from the
+// first entry would: on the entry found, or on the last entry when the name is unknown.
+class LayerList : private EntityList<Layer> {
+public:
+    using EntityList<Layer>::IsEmpty;
+    using EntityList<Layer>::Size;
+    using EntityList<Layer>::Rewind;
+    using EntityList<Layer>::Next;
+    using EntityList<Layer>::HasCursor;
+    using EntityList<Layer>::CursorIndex;
+    using EntityList<Layer>::Current;
+    using EntityList<Layer>::operator[];
+    using EntityList<Layer>::begin;
+    using EntityList<Layer>::end;
+
+    Layer &Append(Layer layer);
+    void FreeAll();
+    // True when an entry has exactly this name (case matters); see the class comment for the
+    // cursor.
+    bool FindLayer(std::string_view name);
+    // The entry FindLayer settles on, or null on an empty table.
+    const Layer *Lookup(std::string_view name);
+
+private:
+    std::unordered_map<std::string_view, size_t> m_firstByName;
+};
+
+void ParseLayer(ParseContext &ctx);
+
+} // namespace corvane

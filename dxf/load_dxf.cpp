@@ -1,0 +1,308 @@
+#include "dxf/load_dxf.h"
+
+#include "dxf/drawing_database.h"
+#include "dxf/entity_kinds.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Reads the groups of one header variable up to the next variable ("9") or the end of the
+// section ("0"), handing each to `take`.
+template <typename TakeGroup>
+void ReadHeaderVariable(DxfReader &r, TakeGroup &&take)
+{
+    for (;;) {
+        r.ReadPair();
+        const int code = r.GroupCode();
+        if (code == 9 || code == 0)
+            break;
+        take(code);
+    }
+    r.StepBack();
+}
+
+// One pass of the dispatcher over the whole file.
+class Dispatcher {
+public:
+    Dispatcher(DxfReader &reader, DrawingDatabase &db, LoadReport &report)
+        : m_reader(reader), m_db(db), m_ctx{reader, db}, m_report(report)
+    {
+    }
+
+    void Run()
+    {
+        DxfReader &r = m_reader;
+        while (r.HasPair()) {
+            r.ReadPair();
+            switch (r.GroupCode()) {
+            case 9:
+                ReadHeaderValue();
+                break;
+            case 2:
+                StartSection();
+                break;
+            case 0:
+                StartRecord();
+                break;
+            default:
+                break;
+            }
+            // A group 0 that nothing took names an entity kind we cannot read.
+            if (r.AtGroupZero() && !m_entityParsed && m_inEntities && !m_inObjects)
+                OfferUnsupported(r.Value());
+            if (m_entityParsed) {
+                m_db.drawingExtents.Merge(m_db.entityBox);
+                m_entityParsed = false;
+            }
+        }
+    }
+
+    void Finish()
+    {
+        // The default layer goes last, so that a layer "0" of the file is the one found first.
+        Layer defaultLayer;
+        defaultLayer.name = m_db.names.Intern("0");
+        defaultLayer.colour = 7;
+        defaultLayer.lineType = m_db.names.Intern("Continuous");
+        defaultLayer.lineWeight = -3;
+        m_db.layers.Append(std::move(defaultLayer));
+
+        if (m_db.tileMode == 0) {
+            m_db.paperOwnerHandle = SpaceOwnerHandle("*PAPER_SPACE", "paperowner");
+            m_db.modelOwnerHandle = SpaceOwnerHandle("*MODEL_SPACE", "modelowner");
+        }
+    }
+
+private:
+    void ReadHeaderValue()
+    {
+        DxfReader &r = m_reader;
+        const std::string_view name = r.Value();
+        DrawingDatabase &db = m_db;
+        if (name == "$EXTMIN") {
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 10)
+                    db.headerExtents.minX = r.ValueDouble();
+                else if (code == 20)
+                    db.headerExtents.minY = r.ValueDouble();
+            });
+        } else if (name == "$EXTMAX") {
+            // Some writers leave $EXTMAX unset as text; it then counts as 0.
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 10)
+                    db.headerExtents.maxX = r.ValueDoubleOr(0);
+                else if (code == 20)
+                    db.headerExtents.maxY = r.ValueDoubleOr(0);
+            });
+        } else if (name == "$PEXTMIN") {
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 10)
+                    db.paperExtents.minX = r.ValueDouble();
+                else if (code == 20)
+                    db.paperExtents.minY = r.ValueDouble();
+            });
+        } else if (name == "$PEXTMAX") {
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 10)
+                    db.paperExtents.maxX = r.ValueDouble();
+                else if (code == 20)
+                    db.paperExtents.maxY = r.ValueDouble();
+            });
+        } else if (name == "$PDMODE") {
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 70)
+                    db.pointMode = r.ValueInt();
+            });
+        } else if (name == "$PDSIZE") {
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 40)
+                    db.pointSize = r.ValueDouble();
+            });
+        } else if (name == "$TILEMODE") {
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 70)
+                    db.tileMode = r.ValueInt();
+            });
+        } else if (name == "$MEASUREMENT") {
+            int32_t measurement = -1;
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 70)
+                    measurement = r.ValueInt();
+            });
+            // Line weights are in hundredths of a millimetre; metric drawing units are millimetres.
+            if (measurement == 0)
+                db.measurementFactor = 1.0f;
+            else if (measurement == 1)
+                db.measurementFactor = 0.03937008f;
+        } else if (name == "$ACADVER") {
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 1)
+                    db.acadVersion = std::string(r.Value());
+            });
+        }
+    }
+
+    void StartSection()
+    {
+        const std::string_view name = m_reader.Value();
+        if (name == "BLOCKS") {
+            m_dimensionPass = true;
+            m_blocksStart = m_reader.Position();
+        } else if (name == "ENTITIES") {
+            m_db.currentBlockName = m_db.names.Intern(NoBlock);
+            m_db.blockBaseX = 0;
+            m_db.blockBaseY = 0;
+            m_inEntities = true;
+            AppendArrowheadBlock(m_db);
+        } else if (name == "OBJECTS") {
+            m_inObjects = true;
+        }
+    }
+
+    void StartRecord()
+    {
+        DxfReader &r = m_reader;
+        const std::string_view name = r.Value();
+        if (name == "LAYER") {
+            ParseLayer(m_ctx);
+        } else if (name == "BLOCK") {
+            ParseBlock(m_ctx, m_dimensionPass);
+        } else if (name == "ENDSEC") {
+            // The BLOCKS section is read a second time for the blocks the first pass left.
+            if (m_dimensionPass) {
+                m_dimensionPass = false;
+                r.Seek(m_blocksStart);
+            }
+        } else if (const EntityKind *kind = FindEntityKind(name)) {
+            kind->parseTopLevel(m_ctx);
+            m_entityParsed = true;
+        }
+    }
+
+    void OfferUnsupported(std::string_view name)
+    {
+        if (name == "ENDSEC" || name == "EOF" || name == "SECTION" || name == "SEQEND")
+            return;
+        auto &names = m_report.unsupportedNames;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.emplace_back(name);
+    }
+
+    Name SpaceOwnerHandle(std::string_view blockName, std::string_view fallback)
+    {
+        // Unknown names leave the cursor on the last block, whose handle is taken, as drawings
+        // without a space block still render that way.
+        FindBlockByName(m_db.blocks, blockName);
+        if (m_db.blocks.HasCursor() && !m_db.blocks.Current().ownerHandle.IsEmpty())
+            return m_db.blocks.Current().ownerHandle;
+        return m_db.names.Intern(fallback);
+    }
+
+    DxfReader &m_reader;
+    DrawingDatabase &m_db;
+    ParseContext m_ctx;
+    LoadReport &m_report;
+    bool m_dimensionPass = false;
+    bool m_inEntities = false;
+    bool m_inObjects = false;
+    bool m_entityParsed = false;
+    ReaderPosition m_blocksStart;
+};
+
+} // namespace
+
+LoadReport LoadDxfText(std::string_view text, const std::string &fileName, DrawingDatabase &db,
+                       const LoadOptions &options)
+{
+    const auto start = Clock::now();
+    LoadReport report;
+    report.bytes = text.size();
+    db.Clear();
+
+    DxfReader reader(text, fileName);
+    reader.DetectDecimalSeparator();
+    reader.SetProgress(options.progress, options.cancel);
+    Dispatcher dispatcher(reader, db, report);
+    try {
+        dispatcher.Run();
+    } catch (const DxfException &e) {
+        report.error = e.Error();
+    }
+    // What was parsed before an error is kept and finished like a complete drawing.
+    dispatcher.Finish();
+    if (options.progress)
+        options.progress(LoadPhase::Parsing, 100);
+    report.parseMs = MillisecondsSince(start);
+    return report;
+}
+
+LoadReport LoadDxfFile(const std::string &path, DrawingDatabase &db, const LoadOptions &options)
+{
+    const auto start = Clock::now();
+    LoadReport report;
+    auto fail = [&](std::string cause) {
+        db.Clear();
+        DxfError error;
+        error.kind = DxfErrorKind::Io;
+        error.file = path;
+        error.cause = std::move(cause);
+        report.error = std::move(error);
+        return report;
+    };
+
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return fail(std::strerror(errno));
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return fail(std::strerror(errno));
+    const long size = std::ftell(file.get());
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return fail("the file cannot be read from start to end");
+
+    // One buffer for the whole file: the parsers read views into it, nothing is copied per line.
+    std::string text;
+    try {
+        text.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc &) {
+        return fail("not enough memory to hold the file");
+    }
+    constexpr size_t Chunk = 4 << 20;
+    size_t done = 0;
+    while (done < text.size()) {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+            report = fail("the load was cancelled");
+            report.error->kind = DxfErrorKind::Cancelled;
+            return report;
+        }
+        const size_t want = std::min(Chunk, text.size() - done);
+        const size_t got = std::fread(text.data() + done, 1, want, file.get());
+        if (got == 0)
+            return fail(std::ferror(file.get()) ? std::strerror(errno) : "the file became shorter while it was read");
+        done += got;
+        if (options.progress)
+            options.progress(LoadPhase::Reading, static_cast<int>(done * 100 / text.size()));
+    }
+    file.reset();
+    const double readMs = MillisecondsSince(start);
+
+    report = LoadDxfText(text, path, db, options);
+    report.readMs = readMs;
+    return report;
+}
+
+} // namespace corvane

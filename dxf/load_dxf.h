@@ -1,0 +1,39 @@
+#pragma once
+
+#include "dxf/dxf_error.h"
+#include "dxf/dxf_reader.h"
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class DrawingDatabase;
+
+struct LoadOptions {
+    LoadProgressFn progress;                 // may be empty
+    const std::atomic<bool> *cancel = nullptr; // set from any thread to stop the load
+};
+
+// The outcome of one load. The database holds whatever was parsed even when `error` is set.
+struct LoadReport {
+    std::optional<DxfError> error;
+    std::vector<std::string> unsupportedNames; // entity kinds met in ENTITIES that no parser took
+    uint64_t bytes = 0;
+    double readMs = 0;  // reading the file into memory
+    double parseMs = 0; // parsing it into the database
+
+    bool Ok() const { return !error.has_value(); }
+    double LoadMs() const { return readMs + parseMs; }
+};
+
+// Reads a DXF file into `db`, which is emptied first.
+LoadReport LoadDxfFile(const std::string &path, DrawingDatabase &db, const LoadOptions &options = {});
+// The same for text already in memory; `fileName` only names it in errors.
+LoadReport LoadDxfText(std::string_view text, const std::string &fileName, DrawingDatabase &db,
+                       const LoadOptions &options = {});
+
+} // namespace corvane

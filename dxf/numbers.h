@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace corvane {
+
+// Text-to-number conversions of DXF values. They never consult the process locale: the decimal
+// separator is the one the reader chose for the file ('.' or ','). Each returns false, leaving
+// `out` unchanged, when the whole text is not a number of its kind.
+bool ParseDouble(std::string_view text, char decimalSeparator, double &out);
+bool ParseInt(std::string_view text, int32_t &out);
+// DXF flags are integers: 0 is false and any other value true.
+bool ParseBool(std::string_view text, bool &out);
+
+// The numeric value of a group code written in its canonical form ("10", not "010" or "+10"),
+// or -1. Two codes compare equal as text exactly when their values compare equal here, which
+// lets parsers switch on integers while keeping the exact-text rule.
+int CanonicalGroupCode(std::string_view text);
+
+} // namespace corvane

@@ -1,0 +1,213 @@
+#include "dxf/drawing_database.h"
+#include "dxf/palette.h"
+#include "dxf/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace corvane {
+namespace {
+
+using test::DxfText;
+using test::EntitiesSection;
+using test::Load;
+
+std::string LayerTable(std::initializer_list<test::Pair> entries)
+{
+    return DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "TABLE"}, {"2", "LAYER"}}) + DxfText(entries) +
+           DxfText({{"0", "ENDTAB"}, {"0", "ENDSEC"}, {"0", "EOF"}});
+}
+
+TEST(LineParser, FieldsDefaultsAndInvisibility)
+{
+    auto loaded = Load(EntitiesSection({
+        {"0", "LINE"}, {"8", "WALLS"}, {"10", "1"}, {"20", "2"}, {"30", "9"}, {"11", "3"}, {"21", "4"},
+        {"0", "LINE"}, {"62", "0"}, {"6", "DASHED"}, {"370", "50"}, {"67", "1"}, {"330", "1F"},
+        {"0", "3DLINE"}, {"10", "5"}, {"20", "6"},
+        {"0", "LINE"}, {"60", "1"}, {"10", "-100"}, {"20", "-50"}, {"11", "0"}, {"21", "0"},
+    }));
+    ASSERT_TRUE(loaded.report.Ok()) << loaded.report.error->Message();
+    const auto &lines = loaded.db->lines;
+    ASSERT_EQ(lines.Size(), 3u) << "the invisible line is not stored";
+
+    EXPECT_EQ(lines[0].layer, "WALLS");
+    EXPECT_EQ(lines[0].colour, 256);
+    EXPECT_EQ(lines[0].lineType, "BYLAYER");
+    EXPECT_EQ(lines[0].lineWeight, -1);
+    EXPECT_EQ(lines[0].blockName, "NOBLOCK");
+    EXPECT_EQ((std::array{lines[0].x1, lines[0].y1, lines[0].x2, lines[0].y2}), (std::array{1.0, 2.0, 3.0, 4.0}));
+
+    EXPECT_EQ(lines[1].colour, 0) << "62 = 0 (by block) is kept";
+    EXPECT_EQ(lines[1].layer, "0");
+    EXPECT_EQ(lines[1].lineType, "DASHED");
+    EXPECT_EQ(lines[1].lineWeight, 50);
+    EXPECT_TRUE(lines[1].paperSpace);
+    EXPECT_EQ(lines[1].ownerHandle, "1F");
+
+    EXPECT_EQ(lines[2].x1, 5);
+    EXPECT_EQ(lines[2].x2, 0) << "absent coordinates read as 0";
+
+    // The invisible line still widened the extents.
+    EXPECT_EQ(loaded.db->drawingExtents.minX, -100);
+    EXPECT_EQ(loaded.db->drawingExtents.minY, -50);
+    EXPECT_EQ(loaded.db->drawingExtents.maxX, 5);
+}
+
+TEST(LayerTable, FindLayerMatchesTheWalkFromTheFirstEntry)
+{
+    auto loaded = Load(LayerTable({
+        {"0", "LAYER"}, {"2", "WALLS"}, {"70", "0"}, {"62", "1"}, {"6", "Continuous"},
+        {"0", "LAYER"}, {"2", "0"}, {"62", "3"},
+        {"0", "LAYER"}, {"2", "WALLS"}, {"62", "5"},
+    }));
+    LayerList &layers = loaded.db->layers;
+    ASSERT_EQ(layers.Size(), 4u) << "three entries of the file and the default layer";
+
+    struct Case {
+        const char *name;
+        bool found;
+        size_t cursor;
+        int colour;
+    };
+    const Case cases[] = {
+        {"WALLS", true, 0, 1},  // the first of two entries with one name
+        {"0", true, 1, 3},      // the file's layer 0, not the default appended last
+        {"walls", false, 3, 7}, // case matters; the cursor rests on the last entry
+        {"NOPE", false, 3, 7},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(layers.FindLayer(c.name), c.found) << c.name;
+        EXPECT_EQ(layers.CursorIndex(), c.cursor) << c.name;
+        EXPECT_EQ(layers.Current().colour, c.colour) << c.name;
+    }
+    const Layer &fallback = layers[3];
+    EXPECT_EQ(fallback.name, "0");
+    EXPECT_EQ(fallback.colour, 7);
+    EXPECT_EQ(fallback.lineType, "Continuous");
+    EXPECT_EQ(fallback.lineWeight, -3);
+
+    LayerList empty;
+    EXPECT_FALSE(empty.FindLayer("0"));
+    EXPECT_FALSE(empty.HasCursor());
+}
+
+TEST(LayerTable, FrozenByBitOneAndOffByNegativeColour)
+{
+    struct Case {
+        int flags;
+        int colour;
+        bool frozen;
+        bool off;
+    };
+    const Case cases[] = {{0, 7, false, false}, {1, 7, true, false}, {5, 7, true, false},
+                          {4, 7, false, false}, {0, -7, false, true}};
+    for (const Case &c : cases) {
+        Layer layer;
+        layer.flags = c.flags;
+        layer.colour = c.colour;
+        EXPECT_EQ(layer.IsFrozen(), c.frozen) << c.flags;
+        EXPECT_EQ(layer.IsOff(), c.off) << c.colour;
+    }
+}
+
+TEST(AciPalette, SpotChecksAndSafeFallback)
+{
+    struct Case {
+        int index;
+        uint32_t rgb;
+    };
+    const Case cases[] = {{0, 0x000000},   {1, 0xFF0000},   {5, 0x0000FF},   {7, 0x000000},   {8, 0x808080},
+                          {9, 0xF2F2F2},   {10, 0xFF0000},  {11, 0xFF7F7F},  {21, 0xFF9F7F},  {140, 0x00BFFF},
+                          {249, 0x261317}, {250, 0x000000}, {254, 0xB7B7B7}, {255, 0xB3B3B3}, {256, 0x000000},
+                          {-1, 0x000000},  {300, 0x000000}};
+    for (const Case &c : cases) {
+        const Rgb rgb = AciPalette(c.index);
+        EXPECT_EQ((uint32_t(rgb.r) << 16) | (uint32_t(rgb.g) << 8) | rgb.b, c.rgb) << c.index;
+    }
+}
+
+TEST(EntityList, CursorFollowsAppendRewindAndDrawAll)
+{
+    EntityList<int> list;
+    EXPECT_FALSE(list.HasCursor());
+    list.Rewind();
+    EXPECT_FALSE(list.HasCursor()) << "rewinding an empty list keeps no cursor";
+    for (int i = 1; i <= 3; ++i)
+        list.Append(i);
+    EXPECT_EQ(list.Current(), 3);
+    list.Rewind();
+    EXPECT_EQ(list.Current(), 1);
+
+    std::vector<int> drawn;
+    list.DrawAll([&](int value) { drawn.push_back(value); });
+    EXPECT_EQ(drawn, (std::vector{1, 2, 3}));
+    EXPECT_EQ(list.Current(), 3) << "the cursor ends on the last record";
+    list.FreeAll();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_FALSE(list.HasCursor());
+}
+
+TEST(InsertPlacement, RotatePointAndTransform)
+{
+    struct Case {
+        double x, y, angle, rx, ry;
+    };
+    const double halfPi = std::acos(0.0);
+    const Case cases[] = {
+        {10, 0, halfPi, 0, 10}, {0, 0, 1.0, 0, 0}, {0, -5, 0, 0, -5}, {-3, 0, 0, -3, 0}, {1, 1, halfPi, -1, 1},
+        {-1e40, 0, 0, -1e30, 0}, // far points are clamped but keep their side
+    };
+    for (const Case &c : cases) {
+        const double tolerance = 1e-9 * std::max({1.0, std::abs(c.x), std::abs(c.y)});
+        EXPECT_NEAR(RotatePoint(c.x, c.y, c.angle, Axis::X), c.rx, tolerance) << c.x << ',' << c.y;
+        EXPECT_NEAR(RotatePoint(c.x, c.y, c.angle, Axis::Y), c.ry, tolerance) << c.x << ',' << c.y;
+    }
+
+    // The line (0, 0)-(10, 0) of a block placed at (100, 100), scale 2, rotated 90 degrees.
+    InsertPlacement placement{100, 100, 2, 2, halfPi};
+    double x = 0, y = 0;
+    InsertTransform(placement, 10, 0, x, y);
+    EXPECT_NEAR(x, 100, 1e-9);
+    EXPECT_NEAR(y, 120, 1e-9);
+    // A negative X scale mirrors about the base point's Y axis.
+    InsertTransform({0, 0, -1, 1, 0}, 4, 3, x, y);
+    EXPECT_NEAR(x, -4, 1e-12);
+    EXPECT_NEAR(y, 3, 1e-12);
+}
+
+TEST(LineCopyForInsert, CopiesTaggedWithTheEnclosingBlockAndShiftedByItsBase)
+{
+    DrawingDatabase db;
+    Line source;
+    source.x2 = 10;
+    source.layer = db.names.Intern("A");
+    source.blockName = db.names.Intern("Door");
+    db.lines.Append(source);
+    Line other = source;
+    other.blockName = db.names.Intern("Window");
+    db.lines.Append(other);
+
+    db.currentBlockName = db.names.Intern("Room");
+    db.blockBaseX = 1;
+    db.blockBaseY = 2;
+    db.entityBox.Reset();
+    CopyLinesForInsert(db, "Door", {100, 100, 2, 2, std::acos(0.0)});
+    ASSERT_EQ(db.lines.Size(), 3u);
+    const Line &copy = db.lines[2];
+    EXPECT_EQ(copy.blockName, "Room");
+    EXPECT_EQ(copy.layer, "A");
+    EXPECT_NEAR(copy.x1, 99, 1e-9);
+    EXPECT_NEAR(copy.y1, 98, 1e-9);
+    EXPECT_NEAR(copy.x2, 99, 1e-9);
+    EXPECT_NEAR(copy.y2, 118, 1e-9);
+    EXPECT_NEAR(db.entityBox.maxY, 118, 1e-9);
+
+    // A block that inserts itself copies its lines once per insert instead of for ever.
+    db.currentBlockName = db.names.Intern("Door");
+    CopyLinesForInsert(db, "Door", {});
+    EXPECT_EQ(db.lines.Size(), 4u);
+}
+
+} // namespace
+} // namespace corvane
