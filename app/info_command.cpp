@@ -23,8 +23,9 @@ std::string FormatBox(const Box &box)
 {
     if (!box.IsComplete())
         return "none";
-    return "(" + FormatNumber(box.minX) + ", " + FormatNumber(box.minY) + ") to (" + FormatNumber(box.maxX) + ", " +
-           FormatNumber(box.maxY) + ")";
+    char text[160];
+    std::snprintf(text, sizeof text, "(%.6g, %.6g) to (%.6g, %.6g)", box.minX, box.minY, box.maxX, box.maxY);
+    return text;
 }
 
 } // namespace

@@ -43,8 +43,9 @@ TEST(SettingsIniFile, LooksUpValuesAsTheWindowsProfileFunctionsDo)
         const IniFile ini = IniFile::fromText(c.text);
         EXPECT_EQ(ini.value(c.section, c.key), c.expected);
         // Reading alone must not change a byte of a plain LF file.
-        if (c.text.ends_with('\n') && c.text.find('\r') == std::string::npos && !c.text.starts_with('\xEF'))
+        if (c.text.ends_with('\n') && c.text.find('\r') == std::string::npos && !c.text.starts_with('\xEF')) {
             EXPECT_EQ(ini.toText(), c.text);
+        }
     }
 }
 
@@ -59,13 +60,13 @@ TEST(SettingsIniFile, RewriteTouchesOnlyTheChangedLines)
         "garbage line\n"
         "OLD=1\n"
         "old=2\n"
-        "\n"
+        "; plug-ins of another tool\n"
         "[Plugins]\n"
         "Path=/opt/plugins\n");
 
     ini.setValue("OPTIONS", "width", "1024");  // changed: rewritten in place
     ini.setValue("Options", "Height", "600");  // unchanged: kept with its spacing
-    ini.setValue("Options", "Font name", "Arial"); // new: before the blank separator
+    ini.setValue("Options", "Font name", "Arial"); // new: above the next section's comment
     EXPECT_TRUE(ini.removeKey("options", "Old"));   // every duplicate goes
     EXPECT_FALSE(ini.removeKey("Options", "Old"));
     EXPECT_FALSE(ini.removeKey("Nowhere", "Old"));
@@ -79,7 +80,7 @@ TEST(SettingsIniFile, RewriteTouchesOnlyTheChangedLines)
               "  # keep this\n"
               "garbage line\n"
               "Font name=Arial\n"
-              "\n"
+              "; plug-ins of another tool\n"
               "[Plugins]\n"
               "Path=/opt/plugins\n"
               "\n"
