@@ -13,6 +13,7 @@ void DrawingDatabase::Clear()
     solids.FreeAll();
     layers.FreeAll();
     blocks.FreeAll();
+    inserts.FreeAll();
     // Every Name is gone with the lists, so the pool can be emptied too.
     names.Clear();
 

@@ -3,6 +3,7 @@
 #include "dxf/block.h"
 #include "dxf/box.h"
 #include "dxf/entity_list.h"
+#include "dxf/insert.h"
 #include "dxf/layer.h"
 #include "dxf/line.h"
 #include "dxf/name_pool.h"
@@ -31,6 +32,7 @@ public:
     EntityList<Solid> solids;
     LayerList layers;
     EntityList<Block> blocks;
+    EntityList<Insert> inserts;
 
     Box entityBox;      // the entity being parsed, in block coordinates
     Box drawingExtents; // all top-level entities

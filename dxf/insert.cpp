@@ -1,5 +1,7 @@
 #include "dxf/insert.h"
 
+#include "dxf/block.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +29,17 @@ void InsertTransform(const InsertPlacement &p, double x, double y, double &outX,
     const double sy = y * p.scaleY;
     outX = RotatePoint(sx, sy, p.rotation, Axis::X) + p.insertX;
     outY = RotatePoint(sx, sy, p.rotation, Axis::Y) + p.insertY;
+}
+
+bool IsBlockInserted(EntityList<Insert> &inserts, std::string_view name, bool drawDimensionBlocks)
+{
+    if (inserts.IsEmpty())
+        return false;
+    if (!inserts.HasCursor())
+        inserts.Rewind();
+    while (!(inserts.Current().insertedBlock == name) && inserts.Next()) {
+    }
+    return inserts.Current().insertedBlock == name && (drawDimensionBlocks || !IsDimensionBlockName(name));
 }
 
 } // namespace corvane

@@ -210,8 +210,9 @@ TEST(LoadErrors, TruncatedAndMalformedFilesKeepWhatWasParsed)
         EXPECT_EQ(loaded.report.error->kind, c.kind) << c.what;
         EXPECT_EQ(loaded.report.error->line, c.line) << c.what;
         EXPECT_EQ(loaded.db->layers.Size(), 1u) << c.what << ": the drawing is still finished";
-        if (c.text.starts_with(start))
+        if (c.text.starts_with(start)) {
             EXPECT_EQ(loaded.db->lines.Size(), 1u) << c.what << ": the complete line is kept";
+        }
     }
 }
 

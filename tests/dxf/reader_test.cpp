@@ -108,8 +108,9 @@ TEST(DxfReaderNumbers, ConversionsFollowTheSeparator)
     for (const Case &c : cases) {
         double value = 0;
         EXPECT_EQ(ParseDouble(c.text, c.separator, value), c.ok) << c.text << " with " << c.separator;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
     }
 
     struct IntCase {
@@ -122,8 +123,9 @@ TEST(DxfReaderNumbers, ConversionsFollowTheSeparator)
     for (const IntCase &c : ints) {
         int32_t value = 0;
         EXPECT_EQ(ParseInt(c.text, value), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 

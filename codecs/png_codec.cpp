@@ -1,0 +1,837 @@
+#include "codecs/png_codec.h"
+
+#include <QImage>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The eight bytes every PNG file starts with. The carriage return, line feed and 0x1A in it
+// make a file that went through a text-mode transfer fail here rather than deep in the data.
+constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+constexpr std::array<std::string_view, 1> kExtensions{"png"};
+
+constexpr double kMetresPerInch = 0.0254;
+
+// ----------------------------------------------------------------------------------------------
+// The libpng session.
+//
+// libpng reports an error by calling our error function, which must not return; it longjmps to
+// the setjmp of the step function that made the failing call. A longjmp is only defined when
+// the frames it abandons hold no objects with non-trivial destructors, so Session, the step
+// functions and the callbacks use plain C types only. QImage, the row tables and every
+// std::string stay in the callers, outside any setjmp scope, and reach libpng as raw pointers.
+// ----------------------------------------------------------------------------------------------
+
+// Why a step failed. The I/O kinds are set by our callbacks before they hand the failure to
+// libpng, so that the message says what happened rather than libpng's generic words.
+enum class Failure { None, Truncated, ReadError, WriteError, Codec, OutOfMemory };
+
+struct Session {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE *file = nullptr;
+    std::jmp_buf jump;
+    std::uint64_t offset = 0; // bytes read or written so far, counting the signature
+    Failure failure = Failure::None;
+    int savedErrno = 0;
+    char message[256] = {};
+    // libpng gives the details of a bad IHDR as warnings just before one generic error, so the
+    // warnings raised at the offset where an error happens become part of its message.
+    char warnings[256] = {};
+    std::uint64_t warningsOffset = 0;
+};
+
+// Appends as much of `text` as fits, always leaving `buffer` terminated.
+void appendText(char *buffer, size_t size, const char *text)
+{
+    const size_t used = std::strlen(buffer);
+    const size_t count = std::min(std::strlen(text), size - 1 - used);
+    std::memcpy(buffer + used, text, count);
+    buffer[used + count] = '\0';
+}
+
+[[noreturn]] void onError(png_structp png, png_const_charp message)
+{
+    auto *session = static_cast<Session *>(png_get_error_ptr(png));
+    if (session->failure == Failure::None) {
+        session->failure = Failure::Codec;
+        appendText(session->message, sizeof session->message, message ? message : "unknown error");
+        if (session->warnings[0] != '\0' && session->warningsOffset == session->offset) {
+            appendText(session->message, sizeof session->message, "; ");
+            appendText(session->message, sizeof session->message, session->warnings);
+        }
+    }
+    std::longjmp(session->jump, 1);
+}
+
+// Other warnings are about data libpng skipped or repaired, such as an ancillary chunk with a
+// bad CRC; the image it delivers is still sound, so they are not reported on their own.
+void onWarning(png_structp png, png_const_charp message)
+{
+    auto *session = static_cast<Session *>(png_get_error_ptr(png));
+    if (!message)
+        return;
+    if (session->warningsOffset != session->offset)
+        session->warnings[0] = '\0';
+    session->warningsOffset = session->offset;
+    if (session->warnings[0] != '\0')
+        appendText(session->warnings, sizeof session->warnings, "; ");
+    appendText(session->warnings, sizeof session->warnings, message);
+}
+
+void readBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto *session = static_cast<Session *>(png_get_io_ptr(png));
+    const size_t count = std::fread(data, 1, length, session->file);
+    session->offset += count;
+    if (count == length)
+        return;
+    if (std::ferror(session->file)) {
+        session->savedErrno = errno;
+        session->failure = Failure::ReadError;
+    } else {
+        session->failure = Failure::Truncated;
+    }
+    png_error(png, "short read");
+}
+
+void writeBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto *session = static_cast<Session *>(png_get_io_ptr(png));
+    const size_t count = std::fwrite(data, 1, length, session->file);
+    session->offset += count;
+    if (count == length)
+        return;
+    session->savedErrno = errno;
+    session->failure = Failure::WriteError;
+    png_error(png, "short write");
+}
+
+void flushBytes(png_structp png)
+{
+    auto *session = static_cast<Session *>(png_get_io_ptr(png));
+    if (std::fflush(session->file) == 0)
+        return;
+    session->savedErrno = errno;
+    session->failure = Failure::WriteError;
+    png_error(png, "flush failed");
+}
+
+// What the chunks before the image data say, copied out of libpng in plain C types.
+struct Header {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    bool transparentColour = false; // a tRNS chunk
+    bool hasResolution = false;     // a pHYs chunk in pixels per metre
+    png_uint_32 pixelsPerMetreX = 0;
+    png_uint_32 pixelsPerMetreY = 0;
+    png_color palette[PNG_MAX_PALETTE_LENGTH] = {};
+    int paletteSize = 0;
+};
+
+// The QImage layouts a file is decoded into.
+enum class Layout { Mono, Indexed8, Grayscale8, Rgb888, Argb32 };
+
+bool createReader(Session &s)
+{
+    if (setjmp(s.jump))
+        return false;
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    if (s.png)
+        s.info = png_create_info_struct(s.png);
+    if (!s.png || !s.info) {
+        s.failure = Failure::OutOfMemory;
+        return false;
+    }
+    png_set_read_fn(s.png, &s, readBytes);
+    // The caller has read and checked the signature.
+    png_set_sig_bytes(s.png, int(kSignature.size()));
+    return true;
+}
+
+// Reads the chunks up to the first IDAT; no pixel is decoded.
+bool readHeader(Session &s, Header &h)
+{
+    if (setjmp(s.jump))
+        return false;
+    png_read_info(s.png, s.info);
+    int interlace = 0;
+    png_get_IHDR(s.png, s.info, &h.width, &h.height, &h.bitDepth, &h.colourType, &interlace, nullptr,
+                 nullptr);
+    h.transparentColour = png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = PNG_RESOLUTION_UNKNOWN;
+    if (png_get_pHYs(s.png, s.info, &x, &y, &unit) != 0 && unit == PNG_RESOLUTION_METER && x > 0 && y > 0) {
+        h.hasResolution = true;
+        h.pixelsPerMetreX = x;
+        h.pixelsPerMetreY = y;
+    }
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(s.png, s.info, &palette, &count) != 0 && palette) {
+        h.paletteSize = std::clamp(count, 0, PNG_MAX_PALETTE_LENGTH);
+        std::copy(palette, palette + h.paletteSize, h.palette);
+    }
+    return true;
+}
+
+// Sets the transformations that turn the file's rows into rows of `layout`, and reports the
+// resulting bytes per row.
+bool setTransforms(Session &s, const Header &h, Layout layout, size_t &rowBytes)
+{
+    if (setjmp(s.jump))
+        return false;
+    if (h.bitDepth == 16)
+        png_set_scale_16(s.png); // rounds, where stripping the low byte would truncate
+    switch (layout) {
+    case Layout::Mono:
+        break; // one bit per pixel, most significant bit first, as Format_Mono stores them
+    case Layout::Indexed8:
+        png_set_packing(s.png); // one index per byte
+        break;
+    case Layout::Grayscale8:
+        if (h.bitDepth < 8)
+            png_set_expand_gray_1_2_4_to_8(s.png);
+        break;
+    case Layout::Rgb888:
+        break;
+    case Layout::Argb32:
+        // Palette to RGB, tRNS to an alpha channel, low-bit grey to eight bits.
+        png_set_expand(s.png);
+        if ((h.colourType & PNG_COLOR_MASK_COLOR) == 0)
+            png_set_gray_to_rgb(s.png);
+        // Only acts when no alpha came out of the steps above; it keeps four bytes per pixel
+        // guaranteed.
+        png_set_add_alpha(s.png, 0xFF, PNG_FILLER_AFTER);
+        // Format_ARGB32 is one native-endian 0xAARRGGBB word per pixel.
+        if constexpr (std::endian::native == std::endian::little)
+            png_set_bgr(s.png);
+        else
+            png_set_swap_alpha(s.png);
+        break;
+    }
+    png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+    rowBytes = png_get_rowbytes(s.png, s.info);
+    return true;
+}
+
+bool readPixels(Session &s, png_bytepp rows)
+{
+    if (setjmp(s.jump))
+        return false;
+    png_read_image(s.png, rows);
+    // Reading on to IEND checks the CRC of the last IDAT and notices a file cut short after it.
+    png_read_end(s.png, nullptr);
+    return true;
+}
+
+// What a writer hands to libpng, in plain C types; the pointers refer to buffers the caller
+// keeps alive.
+struct WriteHeader {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bitDepth = 8;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    bool pack = false; // rows hold one palette index per byte, to be packed to bitDepth
+    const png_color *palette = nullptr;
+    int paletteSize = 0;
+    const png_byte *paletteAlpha = nullptr;
+    int paletteAlphaSize = 0;
+    png_uint_32 pixelsPerMetreX = 0;
+    png_uint_32 pixelsPerMetreY = 0;
+    int compressionLevel = 6;
+    png_textp text = nullptr;
+    int textCount = 0;
+};
+
+bool createWriter(Session &s)
+{
+    if (setjmp(s.jump))
+        return false;
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    if (s.png)
+        s.info = png_create_info_struct(s.png);
+    if (!s.png || !s.info) {
+        s.failure = Failure::OutOfMemory;
+        return false;
+    }
+    png_set_write_fn(s.png, &s, writeBytes, flushBytes);
+    return true;
+}
+
+bool writeImage(Session &s, const WriteHeader &h, png_bytepp rows)
+{
+    if (setjmp(s.jump))
+        return false;
+    png_set_IHDR(s.png, s.info, h.width, h.height, h.bitDepth, h.colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (h.paletteSize > 0)
+        png_set_PLTE(s.png, s.info, h.palette, h.paletteSize);
+    if (h.paletteAlphaSize > 0)
+        png_set_tRNS(s.png, s.info, h.paletteAlpha, h.paletteAlphaSize, nullptr);
+    png_set_pHYs(s.png, s.info, h.pixelsPerMetreX, h.pixelsPerMetreY, PNG_RESOLUTION_METER);
+    if (h.textCount > 0)
+        png_set_text(s.png, s.info, h.text, h.textCount);
+    png_set_compression_level(s.png, h.compressionLevel);
+    // Adaptive filtering pays off on smooth samples of eight bits or more; on palette indices
+    // and packed pixels the byte differences mean nothing, and the PNG format recommends no
+    // filter there.
+    const bool filterHelps = h.colourType != PNG_COLOR_TYPE_PALETTE && h.bitDepth >= 8;
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, filterHelps ? PNG_ALL_FILTERS : PNG_FILTER_NONE);
+    png_write_info(s.png, s.info);
+    if (h.pack)
+        png_set_packing(s.png);
+    png_write_image(s.png, rows);
+    png_write_end(s.png, nullptr);
+    return true;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Owners and messages; ordinary C++ from here on.
+// ----------------------------------------------------------------------------------------------
+
+class ReadSession {
+public:
+    ReadSession() = default;
+    ReadSession(const ReadSession &) = delete;
+    ReadSession &operator=(const ReadSession &) = delete;
+    ~ReadSession()
+    {
+        if (s.png)
+            png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
+        if (s.file)
+            std::fclose(s.file);
+    }
+    Session s;
+};
+
+// Holds the temporary file of a write and removes it unless commit() renamed it into place.
+class WriteSession {
+public:
+    WriteSession() = default;
+    WriteSession(const WriteSession &) = delete;
+    WriteSession &operator=(const WriteSession &) = delete;
+    ~WriteSession()
+    {
+        if (s.png)
+            png_destroy_write_struct(&s.png, s.info ? &s.info : nullptr);
+        if (s.file)
+            std::fclose(s.file);
+        if (!temporary.empty())
+            ::unlink(temporary.c_str());
+    }
+    Session s;
+    fs::path temporary;
+};
+
+std::string systemMessage(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
+CodecResult failure(const std::string &file, std::string cause, std::optional<std::uint64_t> offset = {})
+{
+    return CodecResult{CodecError{file, offset, std::move(cause)}};
+}
+
+CodecResult openFailure(const std::string &file, int error)
+{
+    switch (error) {
+    case ENOENT:
+        return failure(file, "the file does not exist");
+    case EACCES:
+    case EPERM:
+        return failure(file, "no permission to read the file");
+    default:
+        return failure(file, "cannot open the file (" + systemMessage(error) + ")");
+    }
+}
+
+CodecResult readFailure(const std::string &file, const Session &s)
+{
+    switch (s.failure) {
+    case Failure::Truncated:
+        return failure(file, "the file ends before the image is complete", s.offset);
+    case Failure::ReadError:
+        return failure(file, "cannot read the file (" + systemMessage(s.savedErrno) + ")", s.offset);
+    case Failure::OutOfMemory:
+        return failure(file, "not enough memory to decode the image");
+    case Failure::None:
+    case Failure::WriteError:
+    case Failure::Codec:
+        break;
+    }
+    return failure(file, std::string("cannot decode the PNG data (") + s.message + ")", s.offset);
+}
+
+// Opens `path` and checks the signature; on success the file is left just after it.
+CodecResult openPng(const std::string &file, const fs::path &path, Session &s)
+{
+    s.file = std::fopen(path.c_str(), "rb");
+    if (!s.file)
+        return openFailure(file, errno);
+    std::array<std::uint8_t, kSignature.size()> signature{};
+    const size_t count = std::fread(signature.data(), 1, signature.size(), s.file);
+    if (std::ferror(s.file))
+        return failure(file, "cannot read the file (" + systemMessage(errno) + ")");
+    if (count == 0)
+        return failure(file, "the file is empty");
+    if (count < signature.size() || signature != kSignature)
+        return failure(file, "not a PNG file (it does not start with the PNG signature)");
+    s.offset = count;
+    return {};
+}
+
+Layout chooseLayout(const Header &h)
+{
+    if ((h.colourType & PNG_COLOR_MASK_ALPHA) != 0 || h.transparentColour)
+        return Layout::Argb32;
+    switch (h.colourType) {
+    case PNG_COLOR_TYPE_PALETTE:
+        return h.bitDepth == 1 ? Layout::Mono : Layout::Indexed8;
+    case PNG_COLOR_TYPE_GRAY:
+        return h.bitDepth == 1 ? Layout::Mono : Layout::Grayscale8;
+    default:
+        return Layout::Rgb888;
+    }
+}
+
+QImage::Format qtFormat(Layout layout)
+{
+    switch (layout) {
+    case Layout::Mono:
+        return QImage::Format_Mono;
+    case Layout::Indexed8:
+        return QImage::Format_Indexed8;
+    case Layout::Grayscale8:
+        return QImage::Format_Grayscale8;
+    case Layout::Rgb888:
+        return QImage::Format_RGB888;
+    case Layout::Argb32:
+        break;
+    }
+    return QImage::Format_ARGB32;
+}
+
+size_t rowBytesOf(Layout layout, size_t width)
+{
+    switch (layout) {
+    case Layout::Mono:
+        return (width + 7) / 8;
+    case Layout::Indexed8:
+    case Layout::Grayscale8:
+        return width;
+    case Layout::Rgb888:
+        return 3 * width;
+    case Layout::Argb32:
+        break;
+    }
+    return 4 * width;
+}
+
+QList<QRgb> colourTable(const Header &h)
+{
+    QList<QRgb> table;
+    if (h.colourType == PNG_COLOR_TYPE_GRAY) {
+        table = {qRgb(0, 0, 0), qRgb(255, 255, 255)}; // one-bit grey: 0 is black, 1 is white
+        return table;
+    }
+    table.reserve(h.paletteSize);
+    for (int i = 0; i < h.paletteSize; ++i)
+        table.append(qRgb(h.palette[i].red, h.palette[i].green, h.palette[i].blue));
+    return table;
+}
+
+// libpng lets pixels index past the end of a short palette (it only warns). Code that looks
+// indices up in a QImage colour table trusts them, so the table grows to cover every index
+// that occurs; the extra entries are black.
+void coverEveryIndex(QImage &image)
+{
+    int needed = image.format() == QImage::Format_Mono ? 2 : 0;
+    if (image.format() == QImage::Format_Indexed8) {
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *row = image.constScanLine(y);
+            needed = std::max(needed, int(*std::max_element(row, row + image.width())) + 1);
+        }
+    }
+    QList<QRgb> table = image.colorTable();
+    if (table.size() >= needed)
+        return;
+    while (table.size() < needed)
+        table.append(qRgb(0, 0, 0));
+    image.setColorTable(table);
+}
+
+// pHYs stores whole pixels per metre, 0.0254 dpi apart; rounding to a tenth of a dpi gives back
+// exactly any resolution that was written in tenths.
+double dpiFromPixelsPerMetre(png_uint_32 pixelsPerMetre)
+{
+    return std::round(double(pixelsPerMetre) * kMetresPerInch * 10.0) / 10.0;
+}
+
+ImageResolution resolutionOf(const Header &h)
+{
+    if (!h.hasResolution)
+        return ImageResolution{};
+    return ImageResolution{dpiFromPixelsPerMetre(h.pixelsPerMetreX), dpiFromPixelsPerMetre(h.pixelsPerMetreY)};
+}
+
+// Zero when the value cannot be written: pHYs holds positive 31-bit counts.
+png_uint_32 pixelsPerMetre(double dpi)
+{
+    if (!std::isfinite(dpi) || dpi <= 0)
+        return 0;
+    const double value = std::round(dpi / kMetresPerInch);
+    if (value < 1 || value > double(PNG_UINT_31_MAX))
+        return 0;
+    return png_uint_32(value);
+}
+
+std::string formatNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// The image in the exact memory layout of the PNG type chosen for it.
+struct Prepared {
+    QImage image;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    bool pack = false;
+    std::vector<png_color> palette;
+    std::vector<png_byte> paletteAlpha; // up to the last entry that is not opaque
+};
+
+bool isBlackAndWhite(const QList<QRgb> &table, bool &inverted)
+{
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    if (table.size() != 2)
+        return false;
+    inverted = table[0] == white && table[1] == black;
+    return inverted || (table[0] == black && table[1] == white);
+}
+
+void setPalette(Prepared &p, const QList<QRgb> &table, int entries)
+{
+    p.palette.assign(size_t(entries), png_color{0, 0, 0});
+    int lastTransparent = -1;
+    for (int i = 0; i < std::min(entries, int(table.size())); ++i) {
+        p.palette[size_t(i)] = png_color{png_byte(qRed(table[i])), png_byte(qGreen(table[i])), png_byte(qBlue(table[i]))};
+        if (qAlpha(table[i]) != 255)
+            lastTransparent = i;
+    }
+    p.paletteAlpha.clear();
+    for (int i = 0; i <= lastTransparent; ++i)
+        p.paletteAlpha.push_back(png_byte(qAlpha(table[i])));
+}
+
+Prepared prepare(const QImage &source)
+{
+    Prepared p;
+    switch (source.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+        p.image = source.convertToFormat(QImage::Format_Mono);
+        QList<QRgb> table = p.image.colorTable();
+        bool inverted = false;
+        p.bitDepth = 1;
+        if (table.isEmpty() || isBlackAndWhite(table, inverted)) {
+            // Plain black and white is written as one-bit grey, the form every reader knows.
+            p.colourType = PNG_COLOR_TYPE_GRAY;
+            if (inverted)
+                p.image.invertPixels();
+        } else {
+            p.colourType = PNG_COLOR_TYPE_PALETTE;
+            setPalette(p, table, 2);
+        }
+        return p;
+    }
+    case QImage::Format_Indexed8: {
+        const QList<QRgb> table = source.colorTable();
+        if (table.isEmpty()) {
+            // Qt shows an Indexed8 image without a colour table as grey levels.
+            p.image = source.convertToFormat(QImage::Format_Grayscale8);
+            p.colourType = PNG_COLOR_TYPE_GRAY;
+            return p;
+        }
+        p.image = source;
+        int entries = int(table.size());
+        for (int y = 0; y < source.height(); ++y) {
+            const uchar *row = source.constScanLine(y);
+            entries = std::max(entries, int(*std::max_element(row, row + source.width())) + 1);
+        }
+        p.colourType = PNG_COLOR_TYPE_PALETTE;
+        p.bitDepth = entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
+        p.pack = p.bitDepth < 8;
+        setPalette(p, table, entries);
+        return p;
+    }
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+        p.image = source.convertToFormat(QImage::Format_Grayscale8);
+        p.colourType = PNG_COLOR_TYPE_GRAY;
+        return p;
+    default:
+        break;
+    }
+    if (source.hasAlphaChannel()) {
+        // Byte order R, G, B, A on every platform, and not premultiplied, as PNG stores it.
+        p.image = source.convertToFormat(QImage::Format_RGBA8888);
+        p.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    } else {
+        p.image = source.convertToFormat(QImage::Format_RGB888);
+        p.colourType = PNG_COLOR_TYPE_RGB;
+    }
+    return p;
+}
+
+std::string folderFailure(const fs::path &folder, int error)
+{
+    // Appended piecewise: GCC 12 gives a false -Wrestrict for a literal plus a temporary string.
+    std::string name(1, '"');
+    name += folder.string();
+    name += '"';
+    switch (error) {
+    case ENOENT:
+        return "cannot write the file: the folder " + name + " does not exist";
+    case ENOTDIR:
+        return "cannot write the file: " + name + " is not a folder";
+    case EACCES:
+    case EPERM:
+        return "cannot write the file: no permission to write in the folder " + name;
+    case EROFS:
+        return "cannot write the file: the folder " + name + " is on a read-only file system";
+    default:
+        return "cannot write the file in the folder " + name + " (" + systemMessage(error) + ")";
+    }
+}
+
+// Saving over a link updates the file it points to, as writing in place would, instead of
+// replacing the link with a plain file.
+fs::path resolveLinks(const fs::path &path)
+{
+    std::error_code error;
+    if (!fs::is_symlink(path, error))
+        return path;
+    fs::path real = fs::canonical(path, error);
+    return error ? path : real;
+}
+
+// Creates a new file beside `target`, so that the final rename stays within one file system.
+// It is hidden and named after the target, so that a leftover from a crash explains itself.
+int createTemporary(const fs::path &target, fs::path &temporary)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(1, '.');
+        name += target.filename().string();
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(attempt);
+        name += ".tmp";
+        temporary = folder / name;
+        // 0666 leaves the permissions of a new image to the umask, as for any file the user makes.
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+std::string_view PngCodec::name() const
+{
+    return "PNG";
+}
+
+std::span<const std::string_view> PngCodec::extensions() const
+{
+    return kExtensions;
+}
+
+bool PngCodec::sniff(std::span<const std::uint8_t> header) const
+{
+    return header.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), header.begin());
+}
+
+std::optional<ImageInfo> PngCodec::probe(const fs::path &path) const
+{
+    ReadSession session;
+    Session &s = session.s;
+    Header header;
+    if (!openPng(path.string(), path, s).ok() || !createReader(s) || !readHeader(s, header))
+        return std::nullopt;
+    return ImageInfo{int(header.width), int(header.height), resolutionOf(header)};
+}
+
+CodecResult PngCodec::read(const fs::path &path, QImage &image, ImageResolution &resolution) const
+{
+    const std::string file = path.string();
+    ReadSession session;
+    Session &s = session.s;
+    if (CodecResult opened = openPng(file, path, s); !opened.ok())
+        return opened;
+    Header header;
+    if (!createReader(s) || !readHeader(s, header))
+        return readFailure(file, s);
+
+    const Layout layout = chooseLayout(header);
+    size_t rowBytes = 0;
+    if (!setTransforms(s, header, layout, rowBytes))
+        return readFailure(file, s);
+
+    // libpng's default limit of a million pixels a side keeps these casts in range.
+    QImage decoded(int(header.width), int(header.height), qtFormat(layout));
+    if (decoded.isNull()) {
+        return failure(file, "the image of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                                 " pixels does not fit in memory");
+    }
+    if (rowBytes != rowBytesOf(layout, header.width) || rowBytes > size_t(decoded.bytesPerLine()))
+        return failure(file, "libpng delivers rows of " + std::to_string(rowBytes) + " bytes, which was not expected");
+    if (layout == Layout::Mono || layout == Layout::Indexed8)
+        decoded.setColorTable(colourTable(header));
+
+    std::vector<png_bytep> rows(header.height);
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = decoded.scanLine(int(y));
+    if (!readPixels(s, rows.data()))
+        return readFailure(file, s);
+
+    coverEveryIndex(decoded);
+    const ImageResolution found = resolutionOf(header);
+    decoded.setDotsPerMeterX(int(pixelsPerMetre(found.dpiX)));
+    decoded.setDotsPerMeterY(int(pixelsPerMetre(found.dpiY)));
+    image = std::move(decoded);
+    resolution = found;
+    return {};
+}
+
+CodecResult PngCodec::write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
+                            const WriteOptions &options) const
+{
+    const std::string file = path.string();
+    if (image.isNull())
+        return failure(file, "cannot write an empty image (it has no pixels)");
+    const png_uint_32 perMetreX = pixelsPerMetre(resolution.dpiX);
+    const png_uint_32 perMetreY = pixelsPerMetre(resolution.dpiY);
+    if (perMetreX == 0 || perMetreY == 0) {
+        return failure(file, "cannot record a resolution of " + formatNumber(resolution.dpiX) + " x " +
+                                 formatNumber(resolution.dpiY) + " dpi; both must be positive");
+    }
+    if (options.compressionLevel < 0 || options.compressionLevel > 9) {
+        return failure(file, "the compression level " + std::to_string(options.compressionLevel) +
+                                 " is outside the range 0 to 9");
+    }
+
+    Prepared prepared = prepare(image);
+    if (prepared.image.isNull())
+        return failure(file, "not enough memory to convert the image for writing");
+    std::vector<png_bytep> rows(size_t(prepared.image.height()));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = const_cast<png_bytep>(prepared.image.constScanLine(int(y))); // libpng copies each row
+
+    // tEXt holds Latin-1 only; other text goes into an uncompressed iTXt, which holds UTF-8.
+    std::string key = "Comment";
+    std::string comment = options.comment;
+    png_text text{};
+    if (!comment.empty()) {
+        const bool ascii = std::all_of(comment.begin(), comment.end(), [](char c) { return (unsigned char)c < 0x80; });
+        text.compression = ascii ? PNG_TEXT_COMPRESSION_NONE : PNG_ITXT_COMPRESSION_NONE;
+        text.key = key.data();
+        text.text = comment.data();
+        text.text_length = comment.size();
+    }
+
+    WriteHeader header;
+    header.width = png_uint_32(prepared.image.width());
+    header.height = png_uint_32(prepared.image.height());
+    header.bitDepth = prepared.bitDepth;
+    header.colourType = prepared.colourType;
+    header.pack = prepared.pack;
+    header.palette = prepared.palette.data();
+    header.paletteSize = int(prepared.palette.size());
+    header.paletteAlpha = prepared.paletteAlpha.data();
+    header.paletteAlphaSize = int(prepared.paletteAlpha.size());
+    header.pixelsPerMetreX = perMetreX;
+    header.pixelsPerMetreY = perMetreY;
+    header.compressionLevel = options.compressionLevel;
+    header.text = comment.empty() ? nullptr : &text;
+    header.textCount = comment.empty() ? 0 : 1;
+
+    const fs::path target = resolveLinks(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    WriteSession session;
+    Session &s = session.s;
+    const int fd = createTemporary(target, session.temporary);
+    if (fd < 0) {
+        const int error = errno;
+        session.temporary.clear(); // nothing was created
+        return failure(file, folderFailure(folder, error));
+    }
+    // A replaced file keeps its permissions.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+    s.file = ::fdopen(fd, "wb");
+    if (!s.file) {
+        const int error = errno;
+        ::close(fd);
+        return failure(file, "cannot write the file (" + systemMessage(error) + ")");
+    }
+
+    if (!createWriter(s) || !writeImage(s, header, rows.data())) {
+        switch (s.failure) {
+        case Failure::WriteError:
+            return failure(file, "cannot write the file (" + systemMessage(s.savedErrno) + ")");
+        case Failure::OutOfMemory:
+            return failure(file, "not enough memory to encode the image");
+        default:
+            return failure(file, std::string("cannot encode the PNG data (") + s.message + ")");
+        }
+    }
+
+    // Without the flush to disk a crash soon after the rename can leave an empty file in place
+    // of both the old and the new one.
+    const bool flushed = std::fflush(s.file) == 0 && ::fsync(::fileno(s.file)) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(s.file) == 0;
+    const int closeError = errno;
+    s.file = nullptr;
+    if (!flushed || !closed)
+        return failure(file, "cannot write the file (" + systemMessage(!flushed ? flushError : closeError) + ")");
+    if (::rename(session.temporary.c_str(), target.c_str()) != 0)
+        return failure(file, "cannot replace the file (" + systemMessage(errno) + ")");
+    session.temporary.clear();
+    return {};
+}
+
+} // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/settings.h"
+#include "app/windows_colour.h"
+#include "dxf/drawing_database.h"
+#include "render/canvas.h"
+#include "render/view_transform.h"
+
+#include <atomic>
+#include <functional>
+
+namespace corvane {
+
+// Thrown by the drawers when the caller asked a render to stop; the render driver catches it.
+struct RenderCancelled {};
+
+// What every drawer works with during one pass over the entity lists. Drawing moves the list
+// cursors (layer lookups, insert walks), so the database is not const.
+struct DrawContext {
+    DrawingDatabase &db;
+    const Settings &settings;
+    const ViewTransform &view;
+    Canvas &canvas;                  // the canvas DrawAllEntities was given
+    Canvas *modelCanvas = nullptr;   // receives model-space entities during the viewport pass
+    int screenDpi = 96;              // of the view bitmap; line weights are sized by it
+    bool viewportPass = false;
+    const std::atomic<bool> *cancel = nullptr;
+
+    const OptionsSettings &Options() const { return settings.options; }
+    // Called by long loops now and then.
+    void CheckCancel() const
+    {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw RenderCancelled{};
+    }
+};
+
+} // namespace corvane

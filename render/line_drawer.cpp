@@ -1,0 +1,68 @@
+#include "render/line_drawer.h"
+
+#include "render/entity_entry.h"
+#include "render/pens.h"
+
+namespace corvane {
+
+namespace {
+
+void DrawLine(DrawContext &ctx, const Line &line)
+{
+    Canvas *canvas = SpaceFilter(ctx, line);
+    if (!canvas)
+        return;
+    DrawerStateRestore restore(*canvas);
+    if (!SetEntityPen(ctx, line.colour, line.layer, line.lineType, *canvas))
+        return;
+    if (ctx.Options().lineWeightSelect == 0 && line.lineWeight > 0) {
+        Pen pen = canvas->CurrentPen();
+        pen.width = LineWeightToPenWidth(ctx, line.lineWeight);
+        canvas->SetPen(pen);
+    }
+    canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
+
+    // The end point is drawn twice so that it is painted on devices whose lines stop one pixel
+    // short of their end.
+    if (line.blockName == NoBlock) {
+        const DevicePoint end = ctx.view.ToDevice(line.x2, line.y2);
+        canvas->MoveTo(ctx.view.ToDevice(line.x1, line.y1));
+        canvas->LineTo(end);
+        canvas->LineTo(end);
+        return;
+    }
+
+    EntityList<Insert> &inserts = ctx.db.inserts;
+    const bool dimensionBlocks = ctx.Options().onDimensionBlock;
+    inserts.Rewind();
+    while (IsBlockInserted(inserts, line.blockName, dimensionBlocks)) {
+        const Insert &insert = inserts.Current();
+        // Entities on layer "0" take the colour, layer and line type of an insert on another layer.
+        const bool fromInsert = !(insert.layer == "0") && line.layer == "0";
+        const bool drawable = fromInsert ? SetEntityPen(ctx, insert.colour, insert.layer, insert.lineType, *canvas)
+                                         : SetEntityPen(ctx, line.colour, line.layer, line.lineType, *canvas);
+        if (!drawable)
+            return;
+        const DevicePoint end = InsertedDevicePoint(ctx.view, insert.placement, line.x2, line.y2);
+        canvas->MoveTo(InsertedDevicePoint(ctx.view, insert.placement, line.x1, line.y1));
+        canvas->LineTo(end);
+        canvas->LineTo(end);
+        if (!inserts.Next())
+            break;
+    }
+}
+
+} // namespace
+
+void DrawLines(DrawContext &ctx)
+{
+    EntityList<Line> &lines = ctx.db.lines;
+    for (size_t i = 0; i < lines.Size(); ++i) {
+        if ((i & 1023) == 0)
+            ctx.CheckCancel();
+        lines.SetCursor(i);
+        DrawLine(ctx, lines[i]);
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,479 @@
+#include "render/qt/qpainter_canvas.h"
+
+#include <QFontDatabase>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace corvane {
+
+namespace {
+
+// Hatch lines are 8 pixels apart on a 96-dpi device; on finer devices (printers, PDF) the
+// pattern grows by whole multiples so that it keeps its size on paper and its lines stay crisp.
+constexpr int HatchDpi = 96;
+
+// The resolution reported when there is no device to ask.
+constexpr int ScreenDpi = 96;
+
+// GDI's text size when a font asks for height 0: a readable default rather than nothing.
+constexpr int DefaultFontPixels = 12;
+
+QColor ToQColor(Rgb colour)
+{
+    return QColor(colour.r, colour.g, colour.b);
+}
+
+QPointF ToQPointF(DevicePoint p, double offset = 0.0)
+{
+    return QPointF(p.x + offset, p.y + offset);
+}
+
+// The cosmetic dash patterns of GDI, in pixels along the line, starting with a dash.
+QList<qreal> DashPattern(PenStyle style)
+{
+    switch (style) {
+    case PenStyle::Solid:
+        break;
+    case PenStyle::Dash:
+        return {18, 6};
+    case PenStyle::Dot:
+        return {3, 3};
+    case PenStyle::DashDot:
+        return {9, 6, 3, 6};
+    case PenStyle::DashDotDot:
+        return {9, 3, 3, 3, 3, 3};
+    }
+    return {};
+}
+
+// Qt's 8x8 pattern brushes have the same bits as GDI's hatch brushes, down to the names of
+// the diagonals: Qt::FDiagPattern runs from upper left to lower right like HS_FDIAGONAL, and
+// Qt::BDiagPattern from lower left to upper right like HS_BDIAGONAL.
+Qt::BrushStyle HatchPattern(BrushStyle style)
+{
+    switch (style) {
+    case BrushStyle::Solid:
+        return Qt::SolidPattern;
+    case BrushStyle::Hollow:
+        return Qt::NoBrush;
+    case BrushStyle::Horizontal:
+        return Qt::HorPattern;
+    case BrushStyle::Vertical:
+        return Qt::VerPattern;
+    case BrushStyle::ForwardDiagonal:
+        return Qt::FDiagPattern;
+    case BrushStyle::BackwardDiagonal:
+        return Qt::BDiagPattern;
+    case BrushStyle::DiagonalCross:
+        return Qt::DiagCrossPattern;
+    }
+    return Qt::SolidPattern;
+}
+
+QPainterPath ToPainterPath(const DevicePath &path)
+{
+    QPainterPath result;
+    result.setFillRule(Qt::OddEvenFill);
+    for (const DevicePath::Figure &figure : path.figures) {
+        result.moveTo(ToQPointF(figure.start));
+        size_t next = 0;
+        for (DevicePath::Segment segment : figure.segments) {
+            if (segment == DevicePath::Segment::Line) {
+                if (next >= figure.points.size())
+                    break;
+                result.lineTo(ToQPointF(figure.points[next]));
+                next += 1;
+            } else {
+                if (next + 3 > figure.points.size())
+                    break;
+                result.cubicTo(ToQPointF(figure.points[next]), ToQPointF(figure.points[next + 1]),
+                               ToQPointF(figure.points[next + 2]));
+                next += 3;
+            }
+        }
+        if (figure.closed)
+            result.closeSubpath();
+    }
+    return result;
+}
+
+// The family names Qt lists, without the " [foundry]" it appends when two foundries ship a
+// family of the same name.
+QString BareFamily(const QString &family)
+{
+    const qsizetype bracket = family.lastIndexOf(QLatin1String(" ["));
+    if (bracket > 0 && family.endsWith(QLatin1Char(']')))
+        return family.left(bracket);
+    return family;
+}
+
+} // namespace
+
+QPainterCanvas::QPainterCanvas(QPaintDevice *device, Antialiasing antialiasing)
+    : m_device(device), m_antialiasing(antialiasing)
+{
+    if (m_device)
+        m_painter.begin(m_device);
+    if (Active()) {
+        // Set every hint both ways: QPainter starts with text antialiasing on.
+        m_painter.setRenderHint(QPainter::Antialiasing, Smooth());
+        m_painter.setRenderHint(QPainter::TextAntialiasing, Smooth());
+        m_painter.setRenderHint(QPainter::SmoothPixmapTransform, Smooth());
+        // Hatch brushes are transparent between their lines and anchored to the device origin.
+        m_painter.setBackgroundMode(Qt::TransparentMode);
+        m_painter.setBrushOrigin(0, 0);
+        // Let the brush transform of ApplyBrush scale the hatch patterns on fine devices.
+        m_painter.setRenderHint(QPainter::NonCosmeticBrushPatterns, true);
+    }
+    // The base class starts with a pen, brush and font without telling the back end.
+    ApplyPen(CurrentPen());
+    ApplyBrush(CurrentBrush());
+    ApplyFont(CurrentFont());
+}
+
+QPainterCanvas::~QPainterCanvas()
+{
+    if (Active())
+        m_painter.end();
+}
+
+void QPainterCanvas::DoPenChanged(const Pen &pen)
+{
+    ApplyPen(pen);
+}
+
+void QPainterCanvas::DoBrushChanged(const Brush &brush)
+{
+    ApplyBrush(brush);
+}
+
+void QPainterCanvas::DoFontChanged(const FontDesc &font)
+{
+    ApplyFont(font);
+}
+
+void QPainterCanvas::ApplyPen(const Pen &pen)
+{
+    if (!pen.colour) {
+        m_qpen = QPen(Qt::NoPen);
+        m_cosmeticPen = false;
+        return;
+    }
+    const QColor colour = ToQColor(*pen.colour);
+    if (pen.width <= 1) {
+        // A cosmetic pen of width 1 rather than 0 so that the dash pattern counts in pixels.
+        // Flat caps keep Qt from adding the end point, which DoLineTo leaves out as GDI does.
+        m_qpen = QPen(colour, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        m_qpen.setCosmetic(true);
+        if (const QList<qreal> dashes = DashPattern(pen.style); !dashes.isEmpty())
+            m_qpen.setDashPattern(dashes);
+        m_cosmeticPen = true;
+    } else {
+        // GDI draws every style solid at this width, with round ends and joins.
+        m_qpen = QPen(colour, pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        m_cosmeticPen = false;
+    }
+}
+
+void QPainterCanvas::ApplyBrush(const Brush &brush)
+{
+    const Qt::BrushStyle pattern = HatchPattern(brush.style);
+    m_qbrush = QBrush(ToQColor(brush.colour), pattern);
+    if (pattern != Qt::SolidPattern && pattern != Qt::NoBrush) {
+        const int factor = std::max(1, static_cast<int>(std::lround(static_cast<double>(DoDpi()) / HatchDpi)));
+        if (factor > 1)
+            m_qbrush.setTransform(QTransform::fromScale(factor, factor));
+    }
+}
+
+void QPainterCanvas::ApplyFont(const FontDesc &desc)
+{
+    QFont font;
+    if (!desc.face.empty())
+        font.setFamily(QString::fromStdString(desc.face));
+    // LOGFONT weights and Qt 6 weights share the 100..900 scale; 0 means "don't care".
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(desc.weight == 0 ? 400 : desc.weight, 1, 1000)));
+    font.setItalic(desc.italic);
+    font.setUnderline(desc.underline);
+    font.setStrikeOut(desc.strikeOut);
+    // GDI's TextOut places glyphs by their advances alone.
+    font.setKerning(false);
+    // QPainter smooths glyph edges unless the font itself asks for none.
+    font.setStyleStrategy(Smooth() ? QFont::PreferDefault : QFont::NoAntialias);
+
+    if (desc.height < 0) {
+        font.setPixelSize(-desc.height);
+    } else if (desc.height == 0) {
+        font.setPixelSize(DefaultFontPixels);
+    } else {
+        // A cell height: the ascent and descent together. Scale by the face's proportions,
+        // then settle on the neighbouring size whose cell comes closest, since hinting can
+        // make the cell of a size differ from the linear estimate by a pixel.
+        font.setPixelSize(desc.height);
+        const QFontMetricsF reference = Metrics(font);
+        const double cell = reference.ascent() + reference.descent();
+        const int estimate = cell > 0 ? std::max(1, static_cast<int>(std::lround(desc.height * desc.height / cell)))
+                                      : desc.height;
+        int best = estimate;
+        double bestError = -1;
+        for (int size = std::max(1, estimate - 1); size <= estimate + 1; ++size) {
+            font.setPixelSize(size);
+            const QFontMetricsF metrics = Metrics(font);
+            const double error = std::abs(metrics.ascent() + metrics.descent() - desc.height);
+            if (bestError < 0 || error < bestError) {
+                best = size;
+                bestError = error;
+            }
+        }
+        font.setPixelSize(best);
+    }
+
+    // A width is the average character width. The stretch is a horizontal scale applied when
+    // drawing rather than QFont::setStretch, which font matching may answer with a narrow face
+    // of other proportions.
+    m_textScaleX = 1.0;
+    if (desc.width > 0) {
+        const double average = Metrics(font).averageCharWidth();
+        if (average > 0)
+            m_textScaleX = desc.width / average;
+    }
+    m_qfont = font;
+}
+
+double QPainterCanvas::StrokeOffset() const
+{
+    if (!Smooth() || m_qpen.style() == Qt::NoPen)
+        return 0.0;
+    const int width = m_cosmeticPen ? 1 : static_cast<int>(m_qpen.widthF());
+    return width % 2 == 1 ? 0.5 : 0.0;
+}
+
+QFontMetricsF QPainterCanvas::Metrics(const QFont &font) const
+{
+    return m_device ? QFontMetricsF(font, m_device) : QFontMetricsF(font);
+}
+
+void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
+{
+    if (!Active() || m_qpen.style() == Qt::NoPen)
+        return;
+    m_painter.setPen(m_qpen);
+    if (!m_cosmeticPen) {
+        const double offset = StrokeOffset();
+        m_painter.drawLine(ToQPointF(from, offset), ToQPointF(to, offset));
+        return;
+    }
+
+    // End-point rule: like GDI, a 1-pixel line covers its start point and stops one pixel short
+    // of its end point, along the axis it moves most on; a line to its own start draws nothing.
+    // Lines joined end to start then meet without gaps or doubled pixels, and a closed figure
+    // has all its corners.
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    const int major = std::max(std::abs(dx), std::abs(dy));
+    if (major == 0)
+        return;
+    // One pixel along the line in the major direction; the shifts below slide the line along
+    // itself, so the pixels it crosses on the minor axis stay those of the original line.
+    const QPointF step(static_cast<double>(dx) / major, static_cast<double>(dy) / major);
+    QPointF shift;
+    if (Smooth()) {
+        // Move to pixel centres, and half a pixel back so that the stroke covers the pixels
+        // from the start up to, not including, the end.
+        shift = QPointF(0.5, 0.5) - 0.5 * step;
+    } else {
+        // Aliased, Qt leaves out the pixel at the larger coordinate whichever way the line runs.
+        // A line running towards smaller coordinates therefore moves one pixel back along
+        // itself, so the start pixel is drawn and the end pixel is not.
+        const bool backwards = std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
+        if (backwards)
+            shift = -step;
+    }
+    m_painter.drawLine(ToQPointF(from) + shift, ToQPointF(to) + shift);
+}
+
+void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points)
+{
+    if (!Active() || m_qpen.style() == Qt::NoPen)
+        return;
+    const double offset = StrokeOffset();
+    QPainterPath path(ToQPointF(from, offset));
+    for (size_t i = 0; i + 2 < points.size(); i += 3)
+        path.cubicTo(ToQPointF(points[i], offset), ToQPointF(points[i + 1], offset), ToQPointF(points[i + 2], offset));
+    // Aliased flat-capped curves lose the pixel at whichever end lies at the larger coordinate,
+    // which can be the start point and then leaves a gap after a line ending there. Square caps
+    // cover both end points; a solid curve drawing its end point, which the next line or curve
+    // starts on anyway, changes nothing. Dashed curves keep flat caps for exact dash lengths.
+    QPen pen = m_qpen;
+    if (m_cosmeticPen && pen.style() == Qt::SolidLine)
+        pen.setCapStyle(Qt::SquareCap);
+    m_painter.strokePath(path, pen);
+}
+
+void QPainterCanvas::DoEllipse(const DeviceRect &box)
+{
+    if (!Active())
+        return;
+    // GDI's box reaches one pixel beyond the ellipse on the right and at the bottom, while Qt's
+    // outline covers its rectangle's far edges: a rectangle one pixel smaller covers the same
+    // pixels. The fill follows the same outline, so it moves with the stroke offset too.
+    const QRectF rect(QPointF(std::min(box.left, box.right), std::min(box.top, box.bottom)),
+                      QPointF(std::max(box.left, box.right) - 1, std::max(box.top, box.bottom) - 1));
+    const double offset = StrokeOffset();
+    m_painter.setPen(m_qpen);
+    m_painter.setBrush(m_qbrush);
+    m_painter.drawEllipse(rect.translated(offset, offset));
+}
+
+void QPainterCanvas::DoPolygon(std::span<const DevicePoint> points)
+{
+    if (!Active())
+        return;
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(points.size()));
+    for (const DevicePoint &p : points)
+        polygon << ToQPointF(p);
+
+    const double offset = StrokeOffset();
+    if (offset == 0.0) {
+        m_painter.setPen(m_qpen);
+        m_painter.setBrush(m_qbrush);
+        m_painter.drawPolygon(polygon, Qt::OddEvenFill);
+        return;
+    }
+    // Smoothed with an odd pen: the fill keeps the pixel edges of GDI's fill while the outline
+    // moves onto pixel centres.
+    QPainterPath fill;
+    fill.setFillRule(Qt::OddEvenFill);
+    fill.addPolygon(polygon);
+    fill.closeSubpath();
+    if (m_qbrush.style() != Qt::NoBrush)
+        m_painter.fillPath(fill, m_qbrush);
+    m_painter.strokePath(fill.translated(offset, offset), m_qpen);
+}
+
+void QPainterCanvas::DoFillPath(const DevicePath &path)
+{
+    if (!Active() || m_qbrush.style() == Qt::NoBrush)
+        return;
+    m_painter.fillPath(ToPainterPath(path), m_qbrush);
+}
+
+void QPainterCanvas::DoFillBackground(Rgb colour)
+{
+    if (!Active())
+        return;
+    // The whole target, whatever clip rectangle is set.
+    m_painter.save();
+    m_painter.setClipping(false);
+    m_painter.fillRect(QRect(0, 0, m_device->width(), m_device->height()), ToQColor(colour));
+    m_painter.restore();
+}
+
+void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
+{
+    if (!Active() || utf8.empty())
+        return;
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const QFontMetricsF metrics = Metrics(m_qfont);
+
+    // The alignment offsets, in the frame of the text before it is stretched and turned.
+    // TextAlignCenter contains the bit of TextAlignRight, and TextAlignBaseline that of
+    // TextAlignBottom, so the wider flag is tested first.
+    const uint32_t align = CurrentTextAlign();
+    double x = 0.0;
+    if ((align & TextAlignHorizontalMask) == TextAlignCenter)
+        x = -metrics.horizontalAdvance(text) / 2.0;
+    else if ((align & TextAlignHorizontalMask) == TextAlignRight)
+        x = -metrics.horizontalAdvance(text);
+    double y = metrics.ascent(); // top
+    if ((align & TextAlignVerticalMask) == TextAlignBaseline)
+        y = 0.0;
+    else if ((align & TextAlignVerticalMask) == TextAlignBottom)
+        y = -metrics.descent();
+
+    m_painter.save();
+    m_painter.translate(p.x, p.y);
+    // Escapement turns counter-clockwise on the page; device Y grows downward, so Qt turns
+    // the other way round.
+    if (const int escapement = CurrentFont().escapement; escapement != 0)
+        m_painter.rotate(-escapement / 10.0);
+    if (m_textScaleX != 1.0)
+        m_painter.scale(m_textScaleX, 1.0);
+    m_painter.setFont(m_qfont);
+    m_painter.setPen(ToQColor(CurrentTextColour()));
+    m_painter.drawText(QPointF(x, y), text);
+    m_painter.restore();
+}
+
+DeviceSize QPainterCanvas::DoTextExtent(std::string_view utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const QFontMetricsF metrics = Metrics(m_qfont);
+    return {static_cast<int>(std::lround(metrics.horizontalAdvance(text) * m_textScaleX)),
+            static_cast<int>(std::lround(metrics.ascent() + metrics.descent()))};
+}
+
+bool QPainterCanvas::DoIsFontAvailable(std::string_view face)
+{
+    if (face.empty())
+        return false;
+    // Only a family of this very name counts: Qt would draw "Arial" with whatever fontconfig
+    // substitutes, and a drawing that names a face deserves its own fallback when it is missing.
+    if (!m_families)
+        m_families = QFontDatabase::families();
+    const QString wanted = QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size()));
+    return std::any_of(m_families->cbegin(), m_families->cend(), [&](const QString &family) {
+        return BareFamily(family).compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void QPainterCanvas::DoStretchBitmap(const RgbImageView &image, const DeviceRect &target)
+{
+    if (!Active() || image.stride < image.width * 3)
+        return;
+    const int width = target.right - target.left;
+    const int height = target.bottom - target.top;
+    if (width == 0 || height == 0)
+        return;
+    // Wraps the caller's pixels without copying them; the hints set at construction decide
+    // between hard and smoothed scaling.
+    const QImage source(image.pixels, image.width, image.height, image.stride, QImage::Format_RGB888);
+    if (width > 0 && height > 0) {
+        m_painter.drawImage(QRectF(target.left, target.top, width, height), source);
+        return;
+    }
+    // A negative extent mirrors the bitmap, as StretchBlt does.
+    m_painter.save();
+    m_painter.translate(target.left, target.top);
+    m_painter.scale(width < 0 ? -1.0 : 1.0, height < 0 ? -1.0 : 1.0);
+    m_painter.drawImage(QRectF(0, 0, std::abs(width), std::abs(height)), source);
+    m_painter.restore();
+}
+
+void QPainterCanvas::DoSetClipRect(const std::optional<DeviceRect> &clip)
+{
+    if (!Active())
+        return;
+    if (!clip) {
+        m_painter.setClipping(false);
+        return;
+    }
+    // Like the fill of a rectangle, the clip covers the left and top edges but not the right
+    // and bottom ones.
+    m_painter.setClipRect(QRect(QPoint(std::min(clip->left, clip->right), std::min(clip->top, clip->bottom)),
+                                QSize(std::abs(clip->right - clip->left), std::abs(clip->bottom - clip->top))));
+}
+
+int QPainterCanvas::DoDpi() const
+{
+    return m_device ? m_device->logicalDpiX() : ScreenDpi;
+}
+
+} // namespace corvane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "render/canvas.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <QStringList>
+
+#include <optional>
+
+class QPaintDevice;
+
+namespace corvane {
+
+// The Canvas back end that paints with QPainter on any paint device: images for the viewer and
+// the raster exports, and PDF, SVG and printer devices. It keeps one QPainter active on the
+// device for its whole lifetime, so the device holds the finished picture once the canvas is
+// destroyed.
+//
+// With antialiasing off the output looks like a GDI device context: aliased 1-pixel lines that
+// leave out their end point, GDI's dash patterns and hatch brushes, and text without grey edges.
+// With antialiasing on, lines, curves, text and scaled bitmaps are smoothed.
+//
+// The background mode is not applied: an opaque background in GDI paints the text cell in the
+// background colour, and the Canvas has no background colour, so Opaque draws like Transparent.
+class QPainterCanvas : public Canvas {
+public:
+    enum class Antialiasing { Off, On };
+
+    explicit QPainterCanvas(QPaintDevice *device, Antialiasing antialiasing = Antialiasing::Off);
+    ~QPainterCanvas() override;
+    QPainterCanvas(const QPainterCanvas &) = delete;
+    QPainterCanvas &operator=(const QPainterCanvas &) = delete;
+
+protected:
+    void DoPenChanged(const Pen &pen) override;
+    void DoBrushChanged(const Brush &brush) override;
+    void DoFontChanged(const FontDesc &font) override;
+
+    void DoLineTo(DevicePoint from, DevicePoint to) override;
+    void DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points) override;
+    void DoEllipse(const DeviceRect &box) override;
+    void DoPolygon(std::span<const DevicePoint> points) override;
+    void DoFillPath(const DevicePath &path) override;
+    void DoFillBackground(Rgb colour) override;
+    void DoTextOut(DevicePoint p, std::string_view utf8) override;
+    DeviceSize DoTextExtent(std::string_view utf8) override;
+    bool DoIsFontAvailable(std::string_view face) override;
+    void DoStretchBitmap(const RgbImageView &image, const DeviceRect &target) override;
+    void DoSetClipRect(const std::optional<DeviceRect> &clip) override;
+    int DoDpi() const override;
+
+private:
+    void ApplyPen(const Pen &pen);
+    void ApplyBrush(const Brush &brush);
+    void ApplyFont(const FontDesc &font);
+
+    bool Smooth() const { return m_antialiasing == Antialiasing::On; }
+    bool Active() const { return m_painter.isActive(); }
+    // How far a stroke moves right and down so that a pen of odd width is centred on the pixels
+    // of its device points when painting is smoothed; 0 when it is not.
+    double StrokeOffset() const;
+    QFontMetricsF Metrics(const QFont &font) const;
+
+    QPaintDevice *m_device;
+    Antialiasing m_antialiasing;
+    QPainter m_painter;
+
+    // The current canvas state in Qt terms; every draw call applies what it uses.
+    QPen m_qpen{Qt::NoPen};
+    bool m_cosmeticPen = true; // 1 pixel wide, drawn with the end-point rule of DoLineTo
+    QBrush m_qbrush;
+    QFont m_qfont;
+    double m_textScaleX = 1.0; // horizontal stretch that gives the requested average width
+
+    std::optional<QStringList> m_families; // the installed families, read on first use
+};
+
+} // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/windows_colour.h"
+#include "render/qt/qpainter_canvas.h"
+#include "render/render_driver.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+struct ImageRenderOptions {
+    RenderRequest request;
+    QPainterCanvas::Antialiasing antialiasing = QPainterCanvas::Antialiasing::Off;
+    SystemColours systemColours = ClassicSystemColours(); // for a background given as a system colour
+    int screenDpi = 96;
+    RenderProgressFn progress;
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+struct RenderedImage {
+    QImage image; // 24-bit; null when the render was refused or cancelled
+    RenderPlan plan;
+    std::optional<std::string> error;
+    bool cancelled = false;
+};
+
+// Renders the drawing into a new 24-bit bitmap of the size the settings ask for.
+RenderedImage RenderDrawingToImage(DrawingDatabase &db, const Settings &settings, const ImageRenderOptions &options);
+
+} // namespace corvane

@@ -1,0 +1,196 @@
+#include "render/render_driver.h"
+
+#include "render/bitmap_limits.h"
+#include "render/line_drawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+struct Window {
+    double left, bottom, right, top;
+};
+
+Window ViewWindow(const DrawingDatabase &db, int extentsMode)
+{
+    const Box &h = db.headerExtents;
+    const Box &d = db.drawingExtents;
+    Window w{};
+    switch (extentsMode) {
+    case 0: // from the file header
+        w = {h.minX, h.minY, h.maxX, h.maxY};
+        break;
+    case 2: // the union of header and entities
+        w = {std::min(h.minX, d.minX), std::min(h.minY, d.minY), std::max(h.maxX, d.maxX), std::max(h.maxY, d.maxY)};
+        break;
+    case 3: // the intersection
+        w = {std::max(h.minX, d.minX), std::max(h.minY, d.minY), std::min(h.maxX, d.maxX), std::min(h.maxY, d.maxY)};
+        break;
+    default: // from the entities
+        w = {d.minX, d.minY, d.maxX, d.maxY};
+        break;
+    }
+    // An edge the chosen source does not give comes from the entities, and failing those from a
+    // window the size of an empty screen.
+    auto fallback = [](double &edge, double unset, double fromEntities, double last) {
+        if (edge == unset)
+            edge = fromEntities;
+        if (edge == unset)
+            edge = last;
+    };
+    fallback(w.right, -Box::Huge, d.maxX, 536);
+    fallback(w.top, -Box::Huge, d.maxY, 325);
+    fallback(w.left, Box::Huge, d.minX, 0);
+    fallback(w.bottom, Box::Huge, d.minY, 0);
+    return w;
+}
+
+bool IsUsable(const Window &w) { return w.left <= w.right && w.bottom <= w.top; }
+
+} // namespace
+
+RenderPlan PlanRender(const DrawingDatabase &db, const Settings &settings, const RenderRequest &request)
+{
+    const OptionsSettings &options = settings.options;
+    Window w = ViewWindow(db, options.extents);
+    // Header extents of an empty drawing are often written inverted (minimum 1e20, maximum
+    // -1e20); a window turned inside out would give a negative picture, so the entities decide.
+    if (!IsUsable(w))
+        w = ViewWindow(db, 1);
+    // Paper-space drawings show their paper. A file without paper extents keeps the model window.
+    if (db.tileMode == 0 && request.isDxf && db.paperExtents.IsComplete()) {
+        const Box &p = db.paperExtents;
+        const Window paper{p.minX, p.minY, p.maxX, p.maxY};
+        if (IsUsable(paper))
+            w = paper;
+    }
+
+    const double mx = w.right - w.left == 0 ? 2.0 : (w.right - w.left) * 0.03;
+    const double my = w.top - w.bottom == 0 ? 2.0 : (w.top - w.bottom) * 0.03;
+    if (request.isDxf) {
+        w.right += mx;
+        w.top += my;
+        w.left -= mx;
+        w.bottom -= my;
+    } else {
+        w.left = 0;
+        w.bottom = 0;
+    }
+
+    RenderPlan plan;
+    ViewTransform &view = plan.view;
+    view.viewLeft = w.left;
+    view.viewBottom = w.bottom;
+    view.viewRight = w.right;
+    view.viewTop = w.top;
+    const double spanX = w.right - w.left;
+    const double spanY = w.top - w.bottom;
+    view.aspectRatio = spanY == 0 ? 1.0f : static_cast<float>(spanX / spanY);
+
+    // A width or height below one pixel is taken as one: a picture has at least one pixel.
+    int width = std::max(options.width, 1);
+    int height = std::max(options.height, 1);
+    switch (options.size) {
+    case 1: // fit the width
+        view.viewScaleX = view.viewScaleY = spanX == 0 ? 1.0 : width / spanX;
+        break;
+    case 2: // fit the height
+        view.viewScaleX = view.viewScaleY = height / spanY;
+        break;
+    case 4: // stretch to width and height
+    case 5: // actual size; only raster pictures keep their pixels, drawings stretch
+        view.viewScaleX = width / spanX;
+        view.viewScaleY = height / spanY;
+        break;
+    default: { // 0: the program window, 3: fit inside width and height
+        if (options.size != 3 && request.windowSize) {
+            width = std::max(request.windowSize->width, 1);
+            height = std::max(request.windowSize->height, 1);
+        }
+        const float py = static_cast<float>(spanY / height);
+        const float px = static_cast<float>(spanX / width);
+        view.viewScaleX = view.viewScaleY = 1.0 / std::max(py, px);
+        break;
+    }
+    }
+
+    plan.width = std::max(view.PixelWidth(), 1);
+    plan.height = std::max(view.PixelHeight(), 1);
+    plan.error = CheckBitmapSize(plan.width, plan.height);
+    return plan;
+}
+
+void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
+{
+    // The kinds in the order they are drawn, each with its switch. Kinds whose drawer is null are
+    // not read yet and are passed over.
+    struct Kind {
+        bool OptionsSettings::*enabled;
+        void (*draw)(DrawContext &);
+        bool (*hasRecords)(const DrawingDatabase &);
+    };
+    static const Kind Kinds[] = {
+        {&OptionsSettings::onLine, DrawLines, [](const DrawingDatabase &db) { return !db.lines.IsEmpty(); }},
+        {&OptionsSettings::onCircle, nullptr, nullptr},
+        {&OptionsSettings::onArc, nullptr, nullptr},
+        {&OptionsSettings::onText, nullptr, nullptr},
+        {&OptionsSettings::onMtext, nullptr, nullptr},
+        {&OptionsSettings::onLwpolyline, nullptr, nullptr},
+        {&OptionsSettings::onPolyline, nullptr, nullptr},
+        {&OptionsSettings::onHatch, nullptr, nullptr},
+        {&OptionsSettings::on3Dface, nullptr, nullptr},
+        {&OptionsSettings::onSolid, nullptr, nullptr},
+        {&OptionsSettings::onTrace, nullptr, nullptr},
+        {&OptionsSettings::onEllipse, nullptr, nullptr},
+        {&OptionsSettings::onSpline, nullptr, nullptr},
+        {&OptionsSettings::onPoint, nullptr, nullptr},
+        {&OptionsSettings::onLeader, nullptr, nullptr},
+        {&OptionsSettings::onDimension, nullptr, nullptr},
+    };
+    int percent = 0;
+    if (progress)
+        progress(percent);
+    for (const Kind &kind : Kinds) {
+        ctx.CheckCancel();
+        if (kind.draw && ctx.Options().*kind.enabled && kind.hasRecords(ctx.db))
+            kind.draw(ctx);
+        percent += 6;
+        if (progress)
+            progress(percent);
+    }
+    if (progress)
+        progress(0);
+}
+
+void RedrawDrawing(DrawContext &ctx, Rgb background, const RenderProgressFn &progress)
+{
+    ctx.canvas.FillBackground(background);
+    DrawAllEntities(ctx, progress);
+}
+
+std::string SizeStatus(const ViewTransform &view)
+{
+    return "Size: " + std::to_string(view.PixelWidth()) + " x " + std::to_string(view.PixelHeight());
+}
+
+std::string ZoomStatus(float zoomPercent)
+{
+    return "Zoom: " + std::to_string(DeviceRound(zoomPercent)) + " %";
+}
+
+void ZoomByRerender(ViewTransform &view, float zoomPercent, double factor)
+{
+    view.viewScaleX = view.viewScaleX * factor * zoomPercent * 0.01;
+    view.viewScaleY = zoomPercent * (view.viewScaleY * factor) * 0.01;
+}
+
+DevicePoint ZoomedScrollPosition(DevicePoint scroll, DeviceSize client, double factor)
+{
+    return {static_cast<int>(std::trunc(factor * (client.width / 2.0 + scroll.x) - client.width / 2.0)),
+            static_cast<int>(std::trunc(factor * (client.height / 2.0 + scroll.y) - client.height / 2.0))};
+}
+
+} // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "render/canvas.h"
+
+namespace corvane {
+
+// Rounds a device coordinate: halves go away from zero. Values beyond the int range are
+// clamped, so a far point stays far instead of wrapping around.
+int DeviceRound(double w);
+
+// The mapping from the drawing plane to device pixels: the view window (margins included) fills
+// the target, scaled by viewScaleX and viewScaleY; device Y grows downwards.
+struct ViewTransform {
+    double viewLeft = 0;   // L
+    double viewBottom = 0; // B
+    double viewRight = 0;  // R
+    double viewTop = 0;    // T
+    double viewScaleX = 1; // Sx, pixels per drawing unit
+    double viewScaleY = 1; // Sy
+    double deviceOffsetX = 0; // Ox, set while printing to place the drawing on the page
+    double deviceOffsetY = 0; // Oy
+    float aspectRatio = 1;    // (R - L) / (T - B)
+
+    DevicePoint ToDevice(double x, double y) const
+    {
+        return {DeviceRound((x - viewLeft) * viewScaleX + deviceOffsetX),
+                DeviceRound((viewTop - y) * viewScaleY + deviceOffsetY)};
+    }
+    // The size of the bitmap that shows the whole view window.
+    int PixelWidth() const { return DeviceRound((viewRight - viewLeft) * viewScaleX); }
+    int PixelHeight() const { return DeviceRound((viewTop - viewBottom) * viewScaleY); }
+};
+
+} // namespace corvane

@@ -1,0 +1,994 @@
+#include "codecs/png_codec.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+
+// Internal linkage: another test file may bring printers of its own.
+static void PrintTo(const ImageResolution &r, std::ostream *out)
+{
+    *out << r.dpiX << " x " << r.dpiY << " dpi";
+}
+
+static void PrintTo(const ImageInfo &info, std::ostream *out)
+{
+    *out << info.width << " x " << info.height << " pixels, ";
+    PrintTo(info.resolution, out);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "corvane-png-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
+        m_path = pattern;
+    }
+    ~TemporaryFolder()
+    {
+        // Tests take write permission away; give it back so that everything can go.
+        std::error_code error;
+        for (const auto &entry : fs::recursive_directory_iterator(m_path, error)) {
+            if (entry.is_directory() && !entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+        }
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
+        fs::remove_all(m_path, error);
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+    const fs::path &path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+Bytes readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path &path, const Bytes &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::set<std::string> namesIn(const fs::path &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// --- A PNG encoder of our own, built on zlib alone -------------------------------------------
+// It lets the tests make files of every colour type, bit depth and interlace method, and
+// damaged files with a valid CRC, without going through the code under test.
+
+const Bytes kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+void putBigEndian32(Bytes &out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(value >> shift));
+}
+
+std::uint32_t bigEndian32(const std::uint8_t *p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+struct Chunk {
+    std::string type;
+    Bytes data;
+    size_t offset = 0; // of the length field, in the file the chunk was found in
+    bool crcMatches = true;
+};
+
+Bytes serialise(const std::vector<Chunk> &chunks)
+{
+    Bytes out = kSignature;
+    for (const Chunk &chunk : chunks) {
+        putBigEndian32(out, std::uint32_t(chunk.data.size()));
+        Bytes typeAndData(chunk.type.begin(), chunk.type.end());
+        typeAndData.insert(typeAndData.end(), chunk.data.begin(), chunk.data.end());
+        out.insert(out.end(), typeAndData.begin(), typeAndData.end());
+        putBigEndian32(out, std::uint32_t(crc32(0, typeAndData.data(), uInt(typeAndData.size()))));
+    }
+    return out;
+}
+
+// The chunks of a PNG file, each with its CRC checked; empty when the structure is broken.
+std::vector<Chunk> chunksOf(const Bytes &file)
+{
+    std::vector<Chunk> chunks;
+    if (file.size() < 8 || !std::equal(kSignature.begin(), kSignature.end(), file.begin()))
+        return {};
+    size_t at = 8;
+    while (at + 12 <= file.size()) {
+        const std::uint32_t length = bigEndian32(&file[at]);
+        if (at + 12 + length > file.size())
+            return {};
+        Chunk chunk;
+        chunk.offset = at;
+        chunk.type.assign(reinterpret_cast<const char *>(&file[at + 4]), 4);
+        chunk.data.assign(file.begin() + std::ptrdiff_t(at + 8), file.begin() + std::ptrdiff_t(at + 8 + length));
+        chunk.crcMatches = crc32(0, &file[at + 4], uInt(length + 4)) == bigEndian32(&file[at + 8 + length]);
+        chunks.push_back(std::move(chunk));
+        at += 12 + length;
+    }
+    if (at != file.size())
+        return {};
+    return chunks;
+}
+
+const Chunk *findChunk(const std::vector<Chunk> &chunks, const std::string &type)
+{
+    const auto found = std::find_if(chunks.begin(), chunks.end(), [&](const Chunk &c) { return c.type == type; });
+    return found == chunks.end() ? nullptr : &*found;
+}
+
+Bytes concatenatedIdat(const std::vector<Chunk> &chunks)
+{
+    Bytes data;
+    for (const Chunk &chunk : chunks) {
+        if (chunk.type == "IDAT")
+            data.insert(data.end(), chunk.data.begin(), chunk.data.end());
+    }
+    return data;
+}
+
+Bytes deflate(const Bytes &raw)
+{
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, raw.data(), uLong(raw.size()), 9) != Z_OK)
+        throw std::runtime_error("zlib compress2 failed");
+    out.resize(size);
+    return out;
+}
+
+Bytes inflate(const Bytes &compressed, size_t expectedSize)
+{
+    Bytes out(expectedSize);
+    uLongf size = uLongf(expectedSize);
+    if (uncompress(out.data(), &size, compressed.data(), uLong(compressed.size())) != Z_OK)
+        throw std::runtime_error("zlib uncompress failed");
+    out.resize(size);
+    return out;
+}
+
+int channelsOf(int colourType)
+{
+    switch (colourType) {
+    case 0: return 1; // grey
+    case 2: return 3; // RGB
+    case 3: return 1; // palette
+    case 4: return 2; // grey and alpha
+    case 6: return 4; // RGBA
+    }
+    throw std::invalid_argument("colour type");
+}
+
+struct PngRecipe {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    int bitDepth = 8;
+    int colourType = 0;
+    bool interlaced = false;
+    std::vector<std::uint16_t> samples; // row by row, the channels of each pixel together
+    std::vector<std::array<std::uint8_t, 3>> palette;
+    Bytes transparency; // the tRNS payload as stored
+    std::optional<std::array<std::uint32_t, 2>> pixelsPerMetre;
+    int resolutionUnit = 1; // pHYs unit: 1 metre, 0 aspect ratio only
+};
+
+using Palette = std::vector<std::array<std::uint8_t, 3>>;
+
+PngRecipe recipeOf(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                   std::vector<std::uint16_t> samples, Palette palette = {}, Bytes transparency = {})
+{
+    PngRecipe r;
+    r.width = width;
+    r.height = height;
+    r.bitDepth = bitDepth;
+    r.colourType = colourType;
+    r.samples = std::move(samples);
+    r.palette = std::move(palette);
+    r.transparency = std::move(transparency);
+    return r;
+}
+
+// The filtered scanlines (filter type None) of the pixels at x0 + k dx, y0 + k dy.
+void appendScanlines(Bytes &raw, const PngRecipe &r, std::uint32_t x0, std::uint32_t y0, std::uint32_t dx,
+                     std::uint32_t dy)
+{
+    const int channels = channelsOf(r.colourType);
+    for (std::uint32_t y = y0; y < r.height; y += dy) {
+        if (x0 >= r.width)
+            return; // an empty pass has no scanlines at all
+        raw.push_back(0);
+        int bitsUsed = 0;
+        for (std::uint32_t x = x0; x < r.width; x += dx) {
+            for (int c = 0; c < channels; ++c) {
+                const std::uint16_t sample = r.samples.at((size_t(y) * r.width + x) * size_t(channels) + size_t(c));
+                if (r.bitDepth == 16) {
+                    raw.push_back(std::uint8_t(sample >> 8));
+                    raw.push_back(std::uint8_t(sample));
+                } else if (r.bitDepth == 8) {
+                    raw.push_back(std::uint8_t(sample));
+                } else {
+                    if (bitsUsed == 0)
+                        raw.push_back(0);
+                    bitsUsed += r.bitDepth;
+                    raw.back() |= std::uint8_t(sample << (8 - bitsUsed));
+                    bitsUsed %= 8;
+                }
+            }
+        }
+    }
+}
+
+std::vector<Chunk> chunksFor(const PngRecipe &r)
+{
+    Bytes ihdr;
+    putBigEndian32(ihdr, r.width);
+    putBigEndian32(ihdr, r.height);
+    ihdr.insert(ihdr.end(), {std::uint8_t(r.bitDepth), std::uint8_t(r.colourType), 0, 0, std::uint8_t(r.interlaced)});
+    std::vector<Chunk> chunks{{"IHDR", ihdr}};
+    if (!r.palette.empty()) {
+        Bytes plte;
+        for (const auto &entry : r.palette)
+            plte.insert(plte.end(), entry.begin(), entry.end());
+        chunks.push_back({"PLTE", plte});
+    }
+    if (!r.transparency.empty())
+        chunks.push_back({"tRNS", r.transparency});
+    if (r.pixelsPerMetre) {
+        Bytes phys;
+        putBigEndian32(phys, (*r.pixelsPerMetre)[0]);
+        putBigEndian32(phys, (*r.pixelsPerMetre)[1]);
+        phys.push_back(std::uint8_t(r.resolutionUnit));
+        chunks.push_back({"pHYs", phys});
+    }
+    Bytes raw;
+    if (r.interlaced) {
+        // Adam7: start column, start row, column step and row step of the seven passes.
+        constexpr std::array<std::array<std::uint32_t, 4>, 7> passes{{
+            {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+        for (const auto &p : passes)
+            appendScanlines(raw, r, p[0], p[1], p[2], p[3]);
+    } else {
+        appendScanlines(raw, r, 0, 0, 1, 1);
+    }
+    chunks.push_back({"IDAT", deflate(raw)});
+    chunks.push_back({"IEND", {}});
+    return chunks;
+}
+
+Bytes encode(const PngRecipe &r)
+{
+    return serialise(chunksFor(r));
+}
+
+// An opaque 16 x 16 RGB gradient with 300 x 150 dpi; the base of the damaged files.
+PngRecipe gradientRecipe()
+{
+    PngRecipe r;
+    r.width = 16;
+    r.height = 16;
+    r.colourType = 2;
+    r.pixelsPerMetre = std::array<std::uint32_t, 2>{11811, 5906};
+    for (std::uint32_t y = 0; y < r.height; ++y) {
+        for (std::uint32_t x = 0; x < r.width; ++x)
+            r.samples.insert(r.samples.end(), {std::uint16_t(x * 16), std::uint16_t(y * 16), std::uint16_t(x * y)});
+    }
+    return r;
+}
+
+// --- Expectations on decoded images ----------------------------------------------------------
+
+const QRgb Black = qRgb(0, 0, 0);
+const QRgb White = qRgb(255, 255, 255);
+
+std::vector<QRgb> pixelsOf(const QImage &image)
+{
+    std::vector<QRgb> pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(image.pixel(x, y));
+    }
+    return pixels;
+}
+
+// Deterministic noise, so that a failing case fails the same way every time.
+std::uint32_t nextNoise(std::uint32_t &state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+// =============================================================================================
+
+TEST(PngSniff, AcceptsTheSignatureAndNothingElse)
+{
+    const auto bytes = [](std::initializer_list<int> values) {
+        Bytes out;
+        for (int v : values)
+            out.push_back(std::uint8_t(v));
+        return out;
+    };
+    Bytes longer = kSignature;
+    longer.insert(longer.end(), {0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+    struct Case {
+        const char *what;
+        Bytes header;
+        bool accepted;
+    } cases[] = {
+        {"the signature alone", kSignature, true},
+        {"the signature and the IHDR that follows", longer, true},
+        {"nothing", {}, false},
+        {"the first seven bytes", Bytes(kSignature.begin(), kSignature.end() - 1), false},
+        {"line feeds turned into CR LF by a text-mode copy", bytes({0x89, 'P', 'N', 'G', '\r', '\r', '\n', 0x1A}), false},
+        {"the high bit stripped", bytes({0x09, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), false},
+        {"a JPEG start", bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F'}), false},
+        {"a GIF start", bytes({'G', 'I', 'F', '8', '9', 'a', 1, 0}), false},
+        {"an MNG start", bytes({0x8A, 'M', 'N', 'G', '\r', '\n', 0x1A, '\n'}), false},
+    };
+    const PngCodec codec;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(codec.sniff(c.header), c.accepted);
+    }
+    EXPECT_EQ(codec.name(), "PNG");
+    ASSERT_EQ(codec.extensions().size(), 1u);
+    EXPECT_EQ(codec.extensions()[0], "png");
+}
+
+TEST(PngRead, DecodesEveryColourTypeAndBitDepth)
+{
+    const Palette rgbPalette{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+    struct Case {
+        const char *what;
+        PngRecipe recipe;
+        QImage::Format format;
+        std::vector<QRgb> pixels;
+    } cases[] = {
+        {"1-bit grey across a byte boundary",
+         recipeOf(10, 1, 1, 0, {1, 0, 1, 1, 0, 0, 1, 0, 1, 1}),
+         QImage::Format_Mono,
+         {White, Black, White, White, Black, Black, White, Black, White, White}},
+        {"2-bit grey spreads to the full range",
+         recipeOf(4, 1, 2, 0, {0, 1, 2, 3}),
+         QImage::Format_Grayscale8,
+         {Black, qRgb(0x55, 0x55, 0x55), qRgb(0xAA, 0xAA, 0xAA), White}},
+        {"4-bit grey", recipeOf(3, 1, 4, 0, {0, 7, 15}), QImage::Format_Grayscale8, {Black, qRgb(0x77, 0x77, 0x77), White}},
+        {"8-bit grey over two rows",
+         recipeOf(2, 2, 8, 0, {0, 1, 128, 255}),
+         QImage::Format_Grayscale8,
+         {Black, qRgb(1, 1, 1), qRgb(128, 128, 128), White}},
+        {"16-bit grey is rounded, not truncated",
+         recipeOf(3, 1, 16, 0, {0x0000, 0x00FF, 0xFFFF}),
+         QImage::Format_Grayscale8,
+         {Black, qRgb(1, 1, 1), White}},
+        {"8-bit grey with a transparent level",
+         recipeOf(3, 1, 8, 0, {0, 100, 255}, {}, {0, 100}),
+         QImage::Format_ARGB32,
+         {Black, qRgba(100, 100, 100, 0), White}},
+        {"8-bit grey and alpha",
+         recipeOf(2, 1, 8, 4, {10, 255, 20, 0}),
+         QImage::Format_ARGB32,
+         {qRgba(10, 10, 10, 255), qRgba(20, 20, 20, 0)}},
+        {"16-bit grey and alpha", recipeOf(1, 1, 16, 4, {0xFFFF, 0x8080}), QImage::Format_ARGB32, {qRgba(255, 255, 255, 128)}},
+        {"8-bit RGB over two rows",
+         recipeOf(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3}),
+         QImage::Format_RGB888,
+         {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(1, 2, 3)}},
+        {"16-bit RGB",
+         recipeOf(2, 1, 16, 2, {0xFFFF, 0x0000, 0x00FF, 0x0101, 0x0202, 0x0303}),
+         QImage::Format_RGB888,
+         {qRgb(255, 0, 1), qRgb(1, 2, 3)}},
+        {"8-bit RGB with a transparent colour",
+         recipeOf(2, 1, 8, 2, {0, 255, 0, 0, 0, 255}, {}, {0, 0, 0, 255, 0, 0}),
+         QImage::Format_ARGB32,
+         {qRgba(0, 255, 0, 0), qRgb(0, 0, 255)}},
+        {"8-bit RGBA",
+         recipeOf(2, 1, 8, 6, {255, 0, 0, 128, 0, 0, 255, 0}),
+         QImage::Format_ARGB32,
+         {qRgba(255, 0, 0, 128), qRgba(0, 0, 255, 0)}},
+        {"16-bit RGBA", recipeOf(1, 1, 16, 6, {0xFFFF, 0, 0x8080, 0x4040}), QImage::Format_ARGB32, {qRgba(255, 0, 128, 64)}},
+        {"1-bit palette stays one bit per pixel",
+         recipeOf(3, 1, 1, 3, {1, 0, 1}, {{255, 0, 0}, {0, 0, 255}}),
+         QImage::Format_Mono,
+         {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 0, 255)}},
+        {"2-bit palette",
+         recipeOf(4, 1, 2, 3, {3, 2, 1, 0}, rgbPalette),
+         QImage::Format_Indexed8,
+         {qRgb(10, 20, 30), qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0)}},
+        {"4-bit palette over two rows",
+         recipeOf(2, 2, 4, 3, {2, 0, 1, 3}, rgbPalette),
+         QImage::Format_Indexed8,
+         {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(10, 20, 30)}},
+        {"8-bit palette",
+         recipeOf(3, 1, 8, 3, {1, 1, 3}, rgbPalette),
+         QImage::Format_Indexed8,
+         {qRgb(0, 255, 0), qRgb(0, 255, 0), qRgb(10, 20, 30)}},
+        {"palette with alpha for the first two entries",
+         recipeOf(3, 1, 8, 3, {0, 1, 2}, rgbPalette, {0, 128}),
+         QImage::Format_ARGB32,
+         {qRgba(255, 0, 0, 0), qRgba(0, 255, 0, 128), qRgb(0, 0, 255)}},
+        {"an index past the end of the palette reads as black",
+         recipeOf(2, 1, 4, 3, {1, 9}, {{255, 0, 0}, {0, 255, 0}}),
+         QImage::Format_Indexed8,
+         {qRgb(0, 255, 0), Black}},
+    };
+    TemporaryFolder folder;
+    const PngCodec codec;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = folder.path() / "case.png";
+        writeFile(path, encode(c.recipe));
+        QImage image;
+        ImageResolution resolution{1, 2};
+        const CodecResult result = codec.read(path, image, resolution);
+        ASSERT_TRUE(result.ok()) << result.message();
+        EXPECT_EQ(image.format(), c.format);
+        EXPECT_EQ(image.size(), QSize(int(c.recipe.width), int(c.recipe.height)));
+        EXPECT_EQ(pixelsOf(image), c.pixels);
+        // None of these files has a pHYs chunk.
+        EXPECT_EQ(resolution, ImageResolution{});
+    }
+}
+
+TEST(PngRead, InterlacedAndProgressiveFilesDecodeAlike)
+{
+    // 11 x 7 leaves the last Adam7 columns and rows of each pass partly filled.
+    struct Case {
+        int colourType;
+        int bitDepth;
+    } cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1}, {3, 2},
+                 {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    TemporaryFolder folder;
+    const PngCodec codec;
+    for (const Case &c : cases) {
+        SCOPED_TRACE("colour type " + std::to_string(c.colourType) + ", " + std::to_string(c.bitDepth) + " bits");
+        PngRecipe recipe;
+        recipe.width = 11;
+        recipe.height = 7;
+        recipe.colourType = c.colourType;
+        recipe.bitDepth = c.bitDepth;
+        const int channels = channelsOf(c.colourType);
+        const std::uint32_t levels = 1u << c.bitDepth;
+        if (c.colourType == 3) {
+            for (std::uint32_t i = 0; i < levels; ++i)
+                recipe.palette.push_back({std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i * 11)});
+        }
+        std::uint32_t noise = 7;
+        for (std::uint32_t i = 0; i < recipe.width * recipe.height * std::uint32_t(channels); ++i)
+            recipe.samples.push_back(std::uint16_t(nextNoise(noise) % levels));
+
+        writeFile(folder.path() / "progressive.png", encode(recipe));
+        recipe.interlaced = true;
+        writeFile(folder.path() / "interlaced.png", encode(recipe));
+
+        QImage progressive;
+        QImage interlaced;
+        ImageResolution resolution;
+        ASSERT_TRUE(codec.read(folder.path() / "progressive.png", progressive, resolution).ok());
+        const CodecResult result = codec.read(folder.path() / "interlaced.png", interlaced, resolution);
+        ASSERT_TRUE(result.ok()) << result.message();
+        EXPECT_EQ(interlaced.format(), progressive.format());
+        EXPECT_EQ(pixelsOf(interlaced), pixelsOf(progressive));
+    }
+}
+
+// Images of each kind the writer distinguishes, with every pixel different from its
+// neighbours where the format allows it.
+QImage makeRgb888()
+{
+    QImage image(5, 3, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 50, y * 100, 255 - x * 10 - y));
+    }
+    return image;
+}
+
+QImage makeOpaqueRgb32()
+{
+    return makeRgb888().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage makeGrey()
+{
+    QImage image(7, 2, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.scanLine(y)[x] = uchar(x * 40 + y);
+    }
+    return image;
+}
+
+// 13 pixels wide, so that rows end inside a byte.
+QImage makeMono(QImage::Format format, const QList<QRgb> &table)
+{
+    QImage image(13, 3, format);
+    image.setColorTable(table);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, uint((x * 3 + y) % 5 == 0));
+    }
+    return image;
+}
+
+QImage makeIndexed(const QList<QRgb> &table)
+{
+    QImage image(6, 4, QImage::Format_Indexed8);
+    image.setColorTable(table);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, uint(x + y) % uint(table.size()));
+    }
+    return image;
+}
+
+QImage makeTranslucent()
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 60, y * 60, 200, x * 80 + y * 5));
+    }
+    return image;
+}
+
+QList<QRgb> manyColours(int count)
+{
+    QList<QRgb> table;
+    for (int i = 0; i < count; ++i)
+        table.append(qRgb(i * 12, 255 - i * 12, i % 3 * 100));
+    return table;
+}
+
+TEST(PngRoundTrip, PixelsAndResolutionComeBack)
+{
+    struct Case {
+        const char *what;
+        QImage image;
+        ImageResolution resolution;
+        std::array<std::uint32_t, 2> pixelsPerMetre; // as pHYs must hold them
+        int colourType;
+        int bitDepth;
+        QImage::Format readFormat;
+    } cases[] = {
+        {"24-bit RGB", makeRgb888(), {300, 150}, {11811, 5906}, 2, 8, QImage::Format_RGB888},
+        {"opaque 32-bit RGB", makeOpaqueRgb32(), {96, 96}, {3780, 3780}, 2, 8, QImage::Format_RGB888},
+        {"8-bit grey", makeGrey(), {72, 600}, {2835, 23622}, 0, 8, QImage::Format_Grayscale8},
+        {"black and white", makeMono(QImage::Format_Mono, {Black, White}), {200, 200}, {7874, 7874}, 0, 1,
+         QImage::Format_Mono},
+        {"white and black, least significant bit first", makeMono(QImage::Format_MonoLSB, {White, Black}), {400, 400},
+         {15748, 15748}, 0, 1, QImage::Format_Mono},
+        {"two colours", makeMono(QImage::Format_Mono, {qRgb(0, 0, 128), qRgb(255, 255, 0)}), {254.5, 1200},
+         {10020, 47244}, 3, 1, QImage::Format_Mono},
+        {"three-colour palette", makeIndexed(manyColours(3)), {150, 150}, {5906, 5906}, 3, 2, QImage::Format_Indexed8},
+        {"twenty-colour palette", makeIndexed(manyColours(20)), {150, 150}, {5906, 5906}, 3, 8, QImage::Format_Indexed8},
+        {"palette with a translucent entry", makeIndexed({qRgba(255, 0, 0, 100), Black, White}), {96, 96}, {3780, 3780},
+         3, 2, QImage::Format_ARGB32},
+        {"32-bit with alpha", makeTranslucent(), {96, 96}, {3780, 3780}, 6, 8, QImage::Format_ARGB32},
+    };
+    TemporaryFolder folder;
+    const PngCodec codec;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = folder.path() / "round-trip.png";
+        const CodecResult written = codec.write(c.image, c.resolution, path, WriteOptions{});
+        ASSERT_TRUE(written.ok()) << written.message();
+
+        // The file as another reader sees it: sound chunks, the chosen type, pHYs in metres.
+        const std::vector<Chunk> chunks = chunksOf(readFile(path));
+        ASSERT_GE(chunks.size(), 3u);
+        EXPECT_EQ(chunks.front().type, "IHDR");
+        EXPECT_EQ(chunks.back().type, "IEND");
+        EXPECT_TRUE(std::all_of(chunks.begin(), chunks.end(), [](const Chunk &k) { return k.crcMatches; }));
+        ASSERT_EQ(chunks.front().data.size(), 13u);
+        EXPECT_EQ(chunks.front().data[8], c.bitDepth);
+        EXPECT_EQ(chunks.front().data[9], c.colourType);
+        const Chunk *phys = findChunk(chunks, "pHYs");
+        ASSERT_NE(phys, nullptr);
+        ASSERT_EQ(phys->data.size(), 9u);
+        EXPECT_EQ(bigEndian32(&phys->data[0]), c.pixelsPerMetre[0]);
+        EXPECT_EQ(bigEndian32(&phys->data[4]), c.pixelsPerMetre[1]);
+        EXPECT_EQ(phys->data[8], 1); // the unit is the metre
+
+        QImage image;
+        ImageResolution resolution;
+        const CodecResult read = codec.read(path, image, resolution);
+        ASSERT_TRUE(read.ok()) << read.message();
+        EXPECT_EQ(image.format(), c.readFormat);
+        EXPECT_EQ(image.size(), c.image.size());
+        EXPECT_EQ(pixelsOf(image), pixelsOf(c.image));
+        EXPECT_DOUBLE_EQ(resolution.dpiX, c.resolution.dpiX);
+        EXPECT_DOUBLE_EQ(resolution.dpiY, c.resolution.dpiY);
+        EXPECT_EQ(image.dotsPerMeterX(), int(c.pixelsPerMetre[0]));
+        EXPECT_EQ(image.dotsPerMeterY(), int(c.pixelsPerMetre[1]));
+    }
+}
+
+TEST(PngWrite, OptionsReachTheFile)
+{
+    // A smooth gradient: adaptive filters have something to gain on it.
+    QImage smooth(64, 16, QImage::Format_RGB888);
+    for (int y = 0; y < smooth.height(); ++y) {
+        for (int x = 0; x < smooth.width(); ++x)
+            smooth.setPixel(x, y, qRgb(x * 4, y * 16, 128));
+    }
+    // zlib records a class of compression level in its stream header (FLEVEL, the top two
+    // bits of the second byte): 0 for levels 0 and 1, 1 for 2 to 5, 2 for 6, 3 for 7 to 9.
+    struct Case {
+        const char *what;
+        WriteOptions options;
+        int zlibLevelClass;
+        std::optional<std::string> textChunk; // type, then the payload after the keyword
+        std::string comment;
+    } cases[] = {
+        {"defaults", WriteOptions{}, 2, std::nullopt, ""},
+        {"stored", WriteOptions{0, ""}, 0, std::nullopt, ""},
+        {"fastest", WriteOptions{1, ""}, 0, std::nullopt, ""},
+        {"smallest, with an ASCII comment", WriteOptions{9, "Drawn by Corvane"}, 3, "tEXt", "Drawn by Corvane"},
+        {"a comment beyond Latin-1", WriteOptions{6, "Plan \xE2\x84\x96 7"}, 2, "iTXt", "Plan \xE2\x84\x96 7"},
+    };
+    TemporaryFolder folder;
+    const PngCodec codec;
+    const fs::path path = folder.path() / "options.png";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(codec.write(smooth, ImageResolution{}, path, c.options).ok());
+        const std::vector<Chunk> chunks = chunksOf(readFile(path));
+        const Bytes idat = concatenatedIdat(chunks);
+        ASSERT_GE(idat.size(), 2u);
+        EXPECT_EQ(idat[1] >> 6, c.zlibLevelClass);
+
+        const size_t rowBytes = 1 + 3 * size_t(smooth.width());
+        const Bytes raw = inflate(idat, rowBytes * size_t(smooth.height()));
+        ASSERT_EQ(raw.size(), rowBytes * size_t(smooth.height()));
+        if (c.options.compressionLevel == 0) {
+            EXPECT_GT(idat.size(), raw.size()); // stored blocks only add framing
+        }
+        bool filtered = false;
+        for (size_t row = 0; row < raw.size(); row += rowBytes)
+            filtered = filtered || raw[row] != 0;
+        EXPECT_TRUE(filtered) << "no row of a smooth RGB image chose a filter";
+
+        const bool hasText = findChunk(chunks, "tEXt") || findChunk(chunks, "iTXt");
+        EXPECT_EQ(hasText, c.textChunk.has_value());
+        if (c.textChunk) {
+            const Chunk *text = findChunk(chunks, *c.textChunk);
+            ASSERT_NE(text, nullptr);
+            const std::string payload(text->data.begin(), text->data.end());
+            ASSERT_EQ(payload.rfind("Comment", 0), 0u);
+            ASSERT_EQ(payload[7], '\0');
+            // tEXt: keyword NUL text; iTXt: keyword NUL flag method language NUL key NUL text.
+            const std::string expected = *c.textChunk == "tEXt" ? std::string("Comment") + '\0' + c.comment
+                                                                : std::string("Comment") + '\0' + '\0' + '\0' + '\0' +
+                                                                      '\0' + c.comment;
+            EXPECT_EQ(payload, expected);
+        }
+    }
+
+    // Palette indices are not filtered: differences between them mean nothing.
+    ASSERT_TRUE(codec.write(makeIndexed(manyColours(20)), ImageResolution{}, path, WriteOptions{}).ok());
+    const Bytes raw = inflate(concatenatedIdat(chunksOf(readFile(path))), 4 * 7);
+    ASSERT_EQ(raw.size(), 4u * 7u);
+    for (size_t row = 0; row < raw.size(); row += 7)
+        EXPECT_EQ(raw[row], 0) << "row " << row / 7;
+}
+
+TEST(PngProbe, ReadsTheHeaderWithoutDecoding)
+{
+    PngRecipe noPhys;
+    noPhys.width = 3;
+    noPhys.height = 2;
+    noPhys.samples.assign(6, 128);
+    PngRecipe aspectOnly = noPhys;
+    aspectOnly.pixelsPerMetre = std::array<std::uint32_t, 2>{2, 1};
+    aspectOnly.resolutionUnit = 0;
+
+    // A header that promises 100000 x 50000 RGB pixels followed by deflate data that is not
+    // valid: only a probe that never touches the pixels can answer.
+    PngRecipe huge = gradientRecipe();
+    std::vector<Chunk> hugeChunks = chunksFor(huge);
+    hugeChunks[0].data = {0, 1, 0x86, 0xA0, 0, 0, 0xC3, 0x50, 8, 2, 0, 0, 0};
+    for (Chunk &chunk : hugeChunks) {
+        if (chunk.type == "IDAT")
+            chunk.data = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF};
+    }
+
+    const Bytes gradient = encode(gradientRecipe());
+    struct Case {
+        const char *what;
+        Bytes file;
+        std::optional<ImageInfo> info;
+        bool readable;
+    } cases[] = {
+        {"a 16 x 16 RGB image at 300 x 150 dpi", gradient, ImageInfo{16, 16, {300, 150}}, true},
+        {"no pHYs chunk", encode(noPhys), ImageInfo{3, 2, {96, 96}}, true},
+        {"pHYs with an aspect ratio only", encode(aspectOnly), ImageInfo{3, 2, {96, 96}}, true},
+        {"a huge header over broken data", serialise(hugeChunks), ImageInfo{100000, 50000, {300, 150}}, false},
+        {"cut inside IHDR", Bytes(gradient.begin(), gradient.begin() + 20), std::nullopt, false},
+        {"a text file", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}, std::nullopt, false},
+    };
+    TemporaryFolder folder;
+    const PngCodec codec;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = folder.path() / "probe.png";
+        writeFile(path, c.file);
+        EXPECT_EQ(codec.probe(path), c.info);
+        if (c.readable) {
+            // A probe agrees with a full read.
+            QImage image;
+            ImageResolution resolution;
+            ASSERT_TRUE(codec.read(path, image, resolution).ok());
+            EXPECT_EQ((ImageInfo{image.width(), image.height(), resolution}), c.info);
+        }
+    }
+    EXPECT_EQ(codec.probe(folder.path() / "missing.png"), std::nullopt);
+}
+
+TEST(PngRead, DamagedFilesFailWithAClearError)
+{
+    const PngRecipe recipe = gradientRecipe();
+    const Bytes good = encode(recipe);
+    const std::vector<Chunk> goodChunks = chunksOf(good);
+    const Chunk &idat = *findChunk(goodChunks, "IDAT");
+    const Chunk &iend = *findChunk(goodChunks, "IEND");
+
+    // Damage with the CRC left as it was, so that the chunk check catches it.
+    const auto flipped = [&](size_t at) {
+        Bytes file = good;
+        file.at(at) ^= 0x55;
+        return file;
+    };
+    // Damage with a fresh CRC, so that the check of the content itself must catch it.
+    const auto rebuilt = [&](const std::function<void(std::vector<Chunk> &)> &change) {
+        std::vector<Chunk> chunks = chunksFor(recipe);
+        change(chunks);
+        return serialise(chunks);
+    };
+    const auto ihdrByte = [&](size_t at, std::uint8_t value) {
+        return rebuilt([=](std::vector<Chunk> &chunks) { chunks[0].data.at(at) = value; });
+    };
+    const auto cut = [&](size_t size) { return Bytes(good.begin(), good.begin() + std::ptrdiff_t(size)); };
+
+    // The first half of the rows, deflated properly: the stream ends before the image does.
+    Bytes halfRows;
+    for (std::uint32_t y = 0; y < recipe.height / 2; ++y) {
+        halfRows.push_back(0);
+        for (std::uint32_t x = 0; x < recipe.width * 3; ++x)
+            halfRows.push_back(std::uint8_t(recipe.samples[y * recipe.width * 3 + x]));
+    }
+
+    struct Case {
+        const char *what;
+        Bytes file;
+        std::string expected; // a fragment of the message
+        bool stopsAtEndOfFile;  // the message gives the file size as the place
+    } cases[] = {
+        {"an empty file", {}, "the file is empty", false},
+        {"a text file", Bytes{'P', 'N', 'G', ' ', 'i', 's', ' ', 'a', ' ', 'f', 'o', 'r', 'm', 'a', 't'},
+         "not a PNG file", false},
+        {"the signature alone", cut(8), "ends before the image is complete", true},
+        {"cut inside IHDR", cut(20), "ends before the image is complete", true},
+        {"cut inside IDAT", cut(idat.offset + 8 + idat.data.size() / 2), "ends before the image is complete", true},
+        {"cut before IEND", cut(iend.offset), "ends before the image is complete", true},
+        {"a damaged byte in the IDAT data", flipped(idat.offset + 8 + idat.data.size() / 2),
+         "cannot decode the PNG data (IDAT: ", false},
+        {"a damaged IDAT CRC", flipped(idat.offset + 8 + idat.data.size() + 3), "IDAT: CRC error", false},
+        {"a damaged IHDR CRC", flipped(8 + 8 + 13), "IHDR: CRC error", false},
+        {"a width of zero", ihdrByte(3, 0), "width is zero", false},
+        {"4-bit RGB", ihdrByte(8, 4), "bit depth", false},
+        {"an unknown colour type", ihdrByte(9, 5), "color type", false},
+        {"an unknown interlace method", ihdrByte(12, 2), "interlace", false},
+        {"a palette image without PLTE", ihdrByte(9, 3), "PLTE", false},
+        {"deflate data that is not deflate",
+         rebuilt([](std::vector<Chunk> &chunks) { chunks[2].data = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1}; }),
+         "IDAT", false},
+        {"half the rows", rebuilt([&](std::vector<Chunk> &chunks) { chunks[2].data = deflate(halfRows); }),
+         "Not enough image data", false},
+        {"no IDAT at all", rebuilt([](std::vector<Chunk> &chunks) { chunks.erase(chunks.begin() + 2); }),
+         "IEND", false},
+        // The top byte of the length of pHYs, the chunk after the 25 bytes of IHDR.
+        {"a chunk length beyond 2^31", [&] { Bytes file = good; file.at(8 + 25) = 0xFF; return file; }(),
+         "out of range", false},
+    };
+
+    TemporaryFolder folder;
+    const PngCodec codec;
+    const fs::path path = folder.path() / "damaged.png";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.file);
+        QImage image(1, 1, QImage::Format_RGB888);
+        image.fill(qRgb(1, 2, 3));
+        ImageResolution resolution{11, 22};
+        const CodecResult result = codec.read(path, image, resolution);
+        ASSERT_FALSE(result.ok());
+        const std::string message = result.message();
+        EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        EXPECT_EQ(message.back(), '.');
+        if (c.stopsAtEndOfFile) {
+            EXPECT_EQ(result.error->offset, c.file.size()) << message;
+        }
+        // A failed read leaves the caller's image and resolution alone.
+        EXPECT_EQ(image.size(), QSize(1, 1));
+        EXPECT_EQ(image.pixel(0, 0), qRgb(1, 2, 3));
+        EXPECT_EQ(resolution, (ImageResolution{11, 22}));
+    }
+
+    QImage image;
+    ImageResolution resolution;
+    const CodecResult missing = codec.read(folder.path() / "missing.png", image, resolution);
+    EXPECT_NE(missing.message().find("does not exist"), std::string::npos) << missing.message();
+}
+
+// Lowers the largest file this process may write, so that a write fails part-way through as
+// on a full disk; the signal that would otherwise end the process is ignored meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
+{
+    QImage noise(128, 128, QImage::Format_RGB888);
+    std::uint32_t state = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width() * 3; ++x)
+            noise.scanLine(y)[x] = uchar(nextNoise(state));
+    }
+    const Bytes oldContent{'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+    enum class Target { InMissingFolder, OverExistingFile, OverFolder };
+    struct Case {
+        const char *what;
+        Target target;
+        QImage image;
+        ImageResolution resolution;
+        int compressionLevel;
+        std::string expected;
+        bool readOnlyFolder = false; // needs a user whom permissions bind
+        bool fileSizeLimit = false;
+    } cases[] = {
+        {"into a folder that does not exist", Target::InMissingFolder, makeRgb888(), {}, 6, "does not exist"},
+        {"a null image", Target::OverExistingFile, QImage(), {}, 6, "empty image"},
+        {"a resolution of zero", Target::OverExistingFile, makeRgb888(), {0, 96}, 6, "0 x 96 dpi"},
+        {"a resolution that is not a number", Target::OverExistingFile, makeRgb888(), {96, std::nan("")}, 6, "dpi"},
+        {"compression level 10", Target::OverExistingFile, makeRgb888(), {}, 10, "compression level 10"},
+        {"into a read-only folder", Target::OverExistingFile, makeRgb888(), {}, 6, "no permission", true},
+        {"over a folder of that name", Target::OverFolder, makeRgb888(), {}, 6, "cannot replace the file"},
+        {"running out of room half-way", Target::OverExistingFile, noise, {}, 0, "File too large", false, true},
+    };
+    const PngCodec codec;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readOnlyFolder && ::geteuid() == 0) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": folder permissions do not bind root\n";
+            continue;
+        }
+        TemporaryFolder folder;
+        fs::path path = folder.path() / "out.png";
+        switch (c.target) {
+        case Target::InMissingFolder:
+            path = folder.path() / "missing" / "out.png";
+            break;
+        case Target::OverExistingFile:
+            writeFile(path, oldContent);
+            break;
+        case Target::OverFolder:
+            fs::create_directory(path);
+            break;
+        }
+        const std::set<std::string> before = namesIn(folder.path());
+        if (c.readOnlyFolder)
+            fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+        CodecResult result;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit)
+                limit.emplace(4096);
+            result = codec.write(c.image, c.resolution, path, WriteOptions{c.compressionLevel, ""});
+        }
+        fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::add);
+
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.message().rfind(path.string() + ": ", 0), 0u) << result.message();
+        EXPECT_NE(result.message().find(c.expected), std::string::npos) << result.message();
+        EXPECT_EQ(namesIn(folder.path()), before) << "a temporary file was left behind";
+        if (c.target == Target::OverExistingFile) {
+            EXPECT_EQ(readFile(path), oldContent);
+        }
+        if (c.target == Target::OverFolder) {
+            EXPECT_TRUE(fs::is_directory(path));
+        }
+    }
+}
+
+TEST(PngWrite, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)
+{
+    TemporaryFolder folder;
+    const PngCodec codec;
+    const fs::path real = folder.path() / "real.png";
+    const fs::path link = folder.path() / "link.png";
+    writeFile(real, Bytes{'o', 'l', 'd'});
+    ::chmod(real.c_str(), 0640);
+    fs::create_symlink(real.filename(), link);
+
+    for (const fs::path &target : {real, link}) {
+        SCOPED_TRACE(target.filename().string());
+        const QImage image = target == real ? makeGrey() : makeRgb888();
+        ASSERT_TRUE(codec.write(image, ImageResolution{300, 300}, target, WriteOptions{}).ok());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"link.png", "real.png"}));
+        struct stat status {};
+        ASSERT_EQ(::stat(real.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0640u);
+        QImage back;
+        ImageResolution resolution;
+        ASSERT_TRUE(codec.read(real, back, resolution).ok());
+        EXPECT_EQ(pixelsOf(back), pixelsOf(image));
+    }
+}
+
+} // namespace
+} // namespace corvane
