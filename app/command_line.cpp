@@ -59,7 +59,9 @@ std::string OutputFileFor(const std::string &input, const std::string &saveAs)
 {
     if (saveAs.size() > 1 && saveAs.find('.', 1) != std::string::npos)
         return saveAs;
-    return std::filesystem::path(input).replace_extension("." + Lower(saveAs)).string();
+    std::string extension = ".";
+    extension += Lower(saveAs);
+    return std::filesystem::path(input).replace_extension(extension).string();
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string> &args, Settings &settings)

@@ -1,11 +1,19 @@
-// Loads each drawing named on the command line and prints one line of figures per file:
-//   name=FILE bytes=N load_ms=X load_MB_s=X peak_rss_MB=X
+// Loads and renders each drawing named on the command line and prints one line of figures per
+// file:
+//   name=FILE bytes=N load_ms=X load_MB_s=X render_ms=X total_ms=X peak_rss_MB=X
+// The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities.
 // Drawings to measure with come from the benchmark generator (see README).
 
+#include "app/settings.h"
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
+#include "render/qt/render_image.h"
 
+#include <QGuiApplication>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -32,6 +40,8 @@ void ResetPeakRss()
     clearRefs << "5";
 }
 
+void QuietQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -40,17 +50,39 @@ int main(int argc, char *argv[])
         std::cerr << "Usage: corvane-bench FILE.dxf...\n";
         return 2;
     }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qInstallMessageHandler(QuietQtMessages);
+    QGuiApplication app(argc, argv);
+
+    corvane::Settings settings;
+    settings.options.size = 3;
+    settings.options.width = 2000;
+    settings.options.height = 2000;
+    settings.options.extents = 1;
+
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         ResetPeakRss();
+        const auto start = std::chrono::steady_clock::now();
         auto db = std::make_unique<corvane::DrawingDatabase>();
         const corvane::LoadReport report = corvane::LoadDxfFile(argv[i], *db);
-        const double ms = report.LoadMs();
-        const double mbPerSecond = ms > 0 ? static_cast<double>(report.bytes) / 1e6 / (ms / 1000.0) : 0;
-        std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f peak_rss_MB=%.1f\n", argv[i],
-                    static_cast<unsigned long long>(report.bytes), ms, mbPerSecond, PeakRssMb());
+        const auto loaded = std::chrono::steady_clock::now();
+        const corvane::RenderedImage rendered = corvane::RenderDrawingToImage(*db, settings, {});
+        const auto end = std::chrono::steady_clock::now();
+
+        const double loadMs = report.LoadMs();
+        const double renderMs = std::chrono::duration<double, std::milli>(end - loaded).count();
+        const double totalMs = std::chrono::duration<double, std::milli>(end - start).count();
+        const double mbPerSecond = loadMs > 0 ? static_cast<double>(report.bytes) / 1e6 / (loadMs / 1000.0) : 0;
+        std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f render_ms=%.1f total_ms=%.1f peak_rss_MB=%.1f\n",
+                    argv[i], static_cast<unsigned long long>(report.bytes), loadMs, mbPerSecond, renderMs, totalMs,
+                    PeakRssMb());
         if (report.error) {
             std::fprintf(stderr, "%s\n", report.error->Message().c_str());
+            status = 1;
+        }
+        if (rendered.error) {
+            std::fprintf(stderr, "%s: %s\n", argv[i], rendered.error->c_str());
             status = 1;
         }
     }
