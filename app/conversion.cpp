@@ -83,7 +83,7 @@ int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostre
     }
 
     ImageRenderOptions options;
-    const RenderedImage rendered = RenderDrawingToImage(*db, settings, options);
+    const RenderedImage rendered = RenderDrawing(*db, settings, options);
     if (rendered.error) {
         err << input.string() << ": " << *rendered.error << std::endl;
         return ConversionOutputError;

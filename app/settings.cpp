@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include "app/ini_file.h"
+#include "common/safe_file.h"
 
 #include <algorithm>
 #include <array>
@@ -253,67 +254,37 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
     return text;
 }
 
-bool writeAll(int fd, std::string_view text)
+// Words of the log for each step of a replacement that can fail.
+std::string_view failedStep(SafeFileError::Step step)
 {
-    while (!text.empty()) {
-        const ssize_t count = ::write(fd, text.data(), text.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return false;
-        text.remove_prefix(size_t(count));
+    switch (step) {
+    case SafeFileError::Step::Create:
+        return "cannot create";
+    case SafeFileError::Step::Permissions:
+        return "cannot set the permissions of";
+    case SafeFileError::Step::Write:
+        return "cannot write";
+    case SafeFileError::Step::Flush:
+        return "cannot flush";
+    case SafeFileError::Step::Close:
+        return "cannot close";
+    case SafeFileError::Step::Replace:
+        break;
     }
-    return true;
+    return "cannot replace";
 }
 
-// Writes the text to a new file beside the target and renames it over the target, so that
-// readers see either the old or the new file, never half of each.
-SaveResult replaceFile(const std::filesystem::path& target, std::string_view text,
-                       std::optional<mode_t> keepMode)
+// Readers see either the old or the new file, never half of each.
+SaveResult replaceFile(const std::filesystem::path& target, std::string_view text)
 {
-    const std::filesystem::path folder = target.parent_path();
-    std::filesystem::path temporary;
-    int fd = -1;
-    // Mode 0666 lets the umask decide the permissions of a new settings file, as for any
-    // file the user creates.
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        // Hidden, and named after the target so that a leftover from a crash explains itself.
-        std::string name(1, '.');
-        name += target.filename().string();
-        name += '.';
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(attempt);
-        name += ".tmp";
-        temporary = folder / name;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return saveFailure(failure("cannot create", temporary, errno));
-    }
-    if (fd < 0)
-        return saveFailure(failure("cannot create", temporary, EEXIST));
-
-    const auto abandon = [&](std::string_view what, const std::filesystem::path& path) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.c_str());
-        return saveFailure(failure(what, path, error));
-    };
-
-    if (keepMode && ::fchmod(fd, *keepMode) != 0)
-        return abandon("cannot set the permissions of", temporary);
-    if (!writeAll(fd, text))
-        return abandon("cannot write", temporary);
-    // Without this a crash soon after the rename can leave an empty file in place of both.
-    if (::fsync(fd) != 0)
-        return abandon("cannot flush", temporary);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return abandon("cannot close", temporary);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-        return abandon("cannot replace", target);
+    SafeFileWriter file;
+    std::optional<SafeFileError> error = file.open(target);
+    if (!error)
+        error = file.write(text);
+    if (!error)
+        error = file.commit();
+    if (error)
+        return saveFailure(failure(failedStep(error->step), error->path, error->error));
     return SaveResult{};
 }
 
@@ -384,17 +355,10 @@ Settings LoadSettings(const std::filesystem::path& file)
 SaveResult SaveSettings(const Settings& settings, const std::filesystem::path& file)
 {
     // Write through a symbolic link rather than replace it: settings files are often links
-    // into a folder of shared configuration.
-    std::filesystem::path target = file;
-    std::error_code error;
-    if (std::filesystem::is_symlink(file, error)) {
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
-        if (!error)
-            target = std::move(resolved);
-    }
+    // into a folder of shared configuration. The file it leads to is the one read below.
+    const std::filesystem::path target = ResolveLinks(file);
 
     std::string existing;
-    std::optional<mode_t> existingMode;
     struct stat status {};
     if (::stat(target.c_str(), &status) == 0) {
         // Checked by hand because access() grants everything to root, and the user's intent
@@ -406,12 +370,12 @@ SaveResult SaveSettings(const Settings& settings, const std::filesystem::path& f
         if (!text)
             return saveFailure(failure("cannot read", target, errno));
         existing = std::move(*text);
-        existingMode = status.st_mode & 07777;
     } else if (errno != ENOENT) {
         return saveFailure(failure("cannot reach", target, errno));
     }
 
     if (const std::filesystem::path folder = target.parent_path(); !folder.empty()) {
+        std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error)
             return saveFailure(failure("cannot create the folder", folder, error.value()));
@@ -419,7 +383,7 @@ SaveResult SaveSettings(const Settings& settings, const std::filesystem::path& f
 
     IniFile ini = IniFile::fromText(existing);
     WriteSettings(settings, ini);
-    return replaceFile(target, ini.toText(), existingMode);
+    return replaceFile(target, ini.toText());
 }
 
 } // namespace corvane

@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
         auto db = std::make_unique<corvane::DrawingDatabase>();
         const corvane::LoadReport report = corvane::LoadDxfFile(argv[i], *db);
         const auto loaded = std::chrono::steady_clock::now();
-        const corvane::RenderedImage rendered = corvane::RenderDrawingToImage(*db, settings, {});
+        const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, settings, {});
         const auto end = std::chrono::steady_clock::now();
 
         const double loadMs = report.LoadMs();

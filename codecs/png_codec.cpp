@@ -1,5 +1,7 @@
 #include "codecs/png_codec.h"
 
+#include "common/safe_file.h"
+
 #include <QImage>
 #include <png.h>
 
@@ -13,10 +15,6 @@
 #include <cstring>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -328,7 +326,8 @@ public:
     Session s;
 };
 
-// Holds the temporary file of a write and removes it unless commit() renamed it into place.
+// s.file is the stream of `output`, which owns it and removes the temporary file behind it
+// unless commit() renamed it into place.
 class WriteSession {
 public:
     WriteSession() = default;
@@ -338,13 +337,9 @@ public:
     {
         if (s.png)
             png_destroy_write_struct(&s.png, s.info ? &s.info : nullptr);
-        if (s.file)
-            std::fclose(s.file);
-        if (!temporary.empty())
-            ::unlink(temporary.c_str());
     }
+    SafeFileWriter output;
     Session s;
-    fs::path temporary;
 };
 
 std::string systemMessage(int error)
@@ -632,40 +627,6 @@ std::string folderFailure(const fs::path &folder, int error)
     }
 }
 
-// Saving over a link updates the file it points to, as writing in place would, instead of
-// replacing the link with a plain file.
-fs::path resolveLinks(const fs::path &path)
-{
-    std::error_code error;
-    if (!fs::is_symlink(path, error))
-        return path;
-    fs::path real = fs::canonical(path, error);
-    return error ? path : real;
-}
-
-// Creates a new file beside `target`, so that the final rename stays within one file system.
-// It is hidden and named after the target, so that a leftover from a crash explains itself.
-int createTemporary(const fs::path &target, fs::path &temporary)
-{
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(1, '.');
-        name += target.filename().string();
-        name += '.';
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(attempt);
-        name += ".tmp";
-        temporary = folder / name;
-        // 0666 leaves the permissions of a new image to the umask, as for any file the user makes.
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 } // namespace
 
 std::string_view PngCodec::name() const
@@ -787,26 +748,16 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
     header.text = comment.empty() ? nullptr : &text;
     header.textCount = comment.empty() ? 0 : 1;
 
-    const fs::path target = resolveLinks(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     WriteSession session;
     Session &s = session.s;
-    const int fd = createTemporary(target, session.temporary);
-    if (fd < 0) {
-        const int error = errno;
-        session.temporary.clear(); // nothing was created
-        return failure(file, folderFailure(folder, error));
+    if (const std::optional<SafeFileError> error = session.output.open(path)) {
+        if (error->step == SafeFileError::Step::Create)
+            return failure(file, folderFailure(session.output.folder(), error->error));
+        return failure(file, "cannot write the file (" + systemMessage(error->error) + ")");
     }
-    // A replaced file keeps its permissions.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(fd, existing.st_mode & 07777);
-    s.file = ::fdopen(fd, "wb");
-    if (!s.file) {
-        const int error = errno;
-        ::close(fd);
-        return failure(file, "cannot write the file (" + systemMessage(error) + ")");
-    }
+    s.file = session.output.stream();
+    if (!s.file)
+        return failure(file, "cannot write the file (" + systemMessage(errno) + ")");
 
     if (!createWriter(s) || !writeImage(s, header, rows.data())) {
         switch (s.failure) {
@@ -819,18 +770,12 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
         }
     }
 
-    // Without the flush to disk a crash soon after the rename can leave an empty file in place
-    // of both the old and the new one.
-    const bool flushed = std::fflush(s.file) == 0 && ::fsync(::fileno(s.file)) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(s.file) == 0;
-    const int closeError = errno;
-    s.file = nullptr;
-    if (!flushed || !closed)
-        return failure(file, "cannot write the file (" + systemMessage(!flushed ? flushError : closeError) + ")");
-    if (::rename(session.temporary.c_str(), target.c_str()) != 0)
-        return failure(file, "cannot replace the file (" + systemMessage(errno) + ")");
-    session.temporary.clear();
+    s.file = nullptr; // commit() closes the stream
+    if (const std::optional<SafeFileError> error = session.output.commit()) {
+        if (error->step == SafeFileError::Step::Replace)
+            return failure(file, "cannot replace the file (" + systemMessage(error->error) + ")");
+        return failure(file, "cannot write the file (" + systemMessage(error->error) + ")");
+    }
     return {};
 }
 

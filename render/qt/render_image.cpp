@@ -2,7 +2,7 @@
 
 namespace corvane {
 
-RenderedImage RenderDrawingToImage(DrawingDatabase &db, const Settings &settings, const ImageRenderOptions &options)
+RenderedImage RenderDrawing(DrawingDatabase &db, const Settings &settings, const ImageRenderOptions &options)
 {
     RenderedImage result;
     result.plan = PlanRender(db, settings, options.request);

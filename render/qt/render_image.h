@@ -29,6 +29,6 @@ struct RenderedImage {
 };
 
 // Renders the drawing into a new 24-bit bitmap of the size the settings ask for.
-RenderedImage RenderDrawingToImage(DrawingDatabase &db, const Settings &settings, const ImageRenderOptions &options);
+RenderedImage RenderDrawing(DrawingDatabase &db, const Settings &settings, const ImageRenderOptions &options);
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "codecs/png_codec.h"
 
 #include "dxf/test_support.h"
+#include "support/temporary_folder.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -24,15 +25,6 @@ struct ProgramRun {
 
 class Conversion : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("corvane-conversion-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     static void AppendQuoted(std::string &command, const std::string &argument)
     {
         command += " '";
@@ -68,7 +60,9 @@ protected:
         return path;
     }
 
-    fs::path m_dir;
+    // A folder of each test's own, made afresh for every test and removed after it.
+    test::TemporaryFolder m_folder;
+    const fs::path m_dir = m_folder.path();
 };
 
 TEST_F(Conversion, SampleDrawingMatchesItsGoldenPicture)

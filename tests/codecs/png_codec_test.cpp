@@ -1,5 +1,7 @@
 #include "codecs/png_codec.h"
 
+#include "support/temporary_folder.h"
+
 #include <QImage>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -43,35 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "corvane-png-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        m_path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        // Tests take write permission away; give it back so that everything can go.
-        std::error_code error;
-        for (const auto &entry : fs::recursive_directory_iterator(m_path, error)) {
-            if (entry.is_directory() && !entry.is_symlink())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-        }
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(m_path, error);
-    }
-    TemporaryFolder(const TemporaryFolder &) = delete;
-    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
-
-    const fs::path &path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using test::TemporaryFolder;
 
 Bytes readFile(const fs::path &path)
 {
