@@ -3,6 +3,7 @@
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -54,13 +55,28 @@ int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err
     out << "paper extents: " << FormatBox(db->paperExtents) << '\n';
     out << "tile mode: " << db->tileMode << '\n';
     out << "records: LAYER=" << db->layers.Size() - 1 << " BLOCK=" << db->blocks.Size() - arrowheads
-        << " LINE=" << db->lines.Size() << " SOLID=" << db->solids.Size() - arrowheads << '\n';
+        << " INSERT=" << db->inserts.Size();
+    std::string copies;
+    size_t kind = 0;
+    db->ForEachBlockContentList([&](const auto &list) {
+        const size_t copied = static_cast<size_t>(
+            std::count_if(list.begin(), list.end(), [](const auto &record) { return record.copied; }));
+        const std::string_view name = BlockContentKindNames[kind++];
+        const size_t builtIn = name == "SOLID" ? arrowheads : 0;
+        out << ' ' << name << '=' << list.Size() - copied - builtIn;
+        if (copied > 0)
+            copies += ' ' + std::string(name) + '=' + std::to_string(copied);
+    });
+    out << '\n';
+    out << "copies from nested inserts:" << copies << '\n';
     out << "unsupported:";
     for (const std::string &name : report.unsupportedNames)
         out << ' ' << name;
     out << '\n';
     const double seconds = report.LoadMs() / 1000.0;
     const double megabytes = static_cast<double>(report.bytes) / 1e6;
+    for (const std::string &warning : report.warnings)
+        out << "warning: " << warning << '\n';
     out << "load: bytes=" << report.bytes << " ms=" << FormatNumber(report.LoadMs())
         << " MB/s=" << FormatNumber(seconds > 0 ? megabytes / seconds : 0) << '\n';
     if (report.error) {

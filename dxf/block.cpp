@@ -11,19 +11,6 @@ namespace corvane {
 
 namespace {
 
-template <typename Field>
-bool FindBlockBy(EntityList<Block> &blocks, std::string_view text, Field field)
-{
-    if (blocks.IsEmpty())
-        return false;
-    blocks.Rewind();
-    do {
-        if (blocks.Current().*field == text)
-            return true;
-    } while (blocks.Next());
-    return false;
-}
-
 std::string UpperCased(std::string_view text)
 {
     std::string upper(text);
@@ -39,14 +26,38 @@ bool IsDimensionBlockName(std::string_view name)
     return name.size() >= 2 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd');
 }
 
-bool FindBlockByName(EntityList<Block> &blocks, std::string_view name)
+Block &BlockList::Append(Block block)
 {
-    return FindBlockBy(blocks, name, &Block::name);
+    Block &stored = EntityList<Block>::Append(std::move(block));
+    m_byName.try_emplace(stored.name.View(), Size() - 1);
+    m_byHandle.try_emplace(stored.ownerHandle.View(), Size() - 1);
+    return stored;
 }
 
-bool FindBlockByOwnerHandle(EntityList<Block> &blocks, std::string_view handle)
+void BlockList::FreeAll()
 {
-    return FindBlockBy(blocks, handle, &Block::ownerHandle);
+    m_byName.clear();
+    m_byHandle.clear();
+    EntityList<Block>::FreeAll();
+}
+
+bool BlockList::Find(const std::unordered_map<std::string_view, size_t> &index, std::string_view key)
+{
+    if (IsEmpty())
+        return false;
+    const auto found = index.find(key);
+    SetCursor(found == index.end() ? Size() - 1 : found->second);
+    return found != index.end();
+}
+
+bool FindBlockByName(BlockList &blocks, std::string_view name)
+{
+    return blocks.FindByName(name);
+}
+
+bool FindBlockByOwnerHandle(BlockList &blocks, std::string_view handle)
+{
+    return blocks.FindByOwnerHandle(handle);
 }
 
 void ParseBlock(ParseContext &ctx, bool dimensionPass)
@@ -63,6 +74,7 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
     bool accepted = true;
     bool hasContent = false;
     bool ended = false;
+    const size_t nestedBefore = db.nestedInserts.size();
 
     while (r.HasPair()) {
         r.ReadPair();
@@ -119,6 +131,10 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
 
     if (!block.box.IsComplete())
         hasContent = false;
+    // A block that holds only inserts of other blocks gets its contents, and its box, once every
+    // block has been read.
+    if (db.nestedInserts.size() > nestedBefore)
+        hasContent = true;
     block.name = name;
     // Model and paper space blocks are kept, under upper-case names, even when empty: the
     // paper-space render looks them up by those names.

@@ -4,6 +4,8 @@
 #include "dxf/entity_common.h"
 #include "dxf/entity_list.h"
 
+#include <unordered_map>
+
 namespace corvane {
 
 // One block definition. Its entities live in the ordinary entity lists, tagged with its name and
@@ -20,10 +22,39 @@ struct Block {
 // True when a block name begins "*D" in either case: an anonymous dimension block.
 bool IsDimensionBlockName(std::string_view name);
 
+// The BLOCK table in file order, with indexes by name and owner handle. Lookups leave the cursor
+// where a walk from the first block would: on the first block found, or on the last block.
+class BlockList : private EntityList<Block> {
+public:
+    using EntityList<Block>::IsEmpty;
+    using EntityList<Block>::Size;
+    using EntityList<Block>::Rewind;
+    using EntityList<Block>::Next;
+    using EntityList<Block>::HasCursor;
+    using EntityList<Block>::CursorIndex;
+    using EntityList<Block>::SetCursor;
+    using EntityList<Block>::Current;
+    using EntityList<Block>::operator[];
+    using EntityList<Block>::begin;
+    using EntityList<Block>::end;
+
+    Block &Append(Block block);
+    void FreeAll();
+
+    bool FindByName(std::string_view name) { return Find(m_byName, name); }
+    bool FindByOwnerHandle(std::string_view handle) { return Find(m_byHandle, handle); }
+
+private:
+    bool Find(const std::unordered_map<std::string_view, size_t> &index, std::string_view key);
+
+    std::unordered_map<std::string_view, size_t> m_byName;
+    std::unordered_map<std::string_view, size_t> m_byHandle;
+};
+
 // Leave the cursor on the first block of that name (or owner handle) and return true, or on the
 // last block and return false; an empty list returns false and keeps no cursor.
-bool FindBlockByName(EntityList<Block> &blocks, std::string_view name);
-bool FindBlockByOwnerHandle(EntityList<Block> &blocks, std::string_view handle);
+bool FindBlockByName(BlockList &blocks, std::string_view name);
+bool FindBlockByOwnerHandle(BlockList &blocks, std::string_view handle);
 
 // Reads one definition up to and including its "0"/"ENDBLK" pair. The BLOCKS section is read
 // twice: the first pass keeps only dimension blocks, the second all others, so that dimension

@@ -9,11 +9,11 @@ DrawingDatabase::DrawingDatabase()
 
 void DrawingDatabase::Clear()
 {
-    lines.FreeAll();
-    solids.FreeAll();
+    ForEachBlockContentList([](auto &list) { list.FreeAll(); });
+    inserts.FreeAll();
     layers.FreeAll();
     blocks.FreeAll();
-    inserts.FreeAll();
+    nestedInserts.clear();
     // Every Name is gone with the lists, so the pool can be emptied too.
     names.Clear();
 
@@ -24,6 +24,7 @@ void DrawingDatabase::Clear()
     currentBlockName = names.Intern(NoBlock);
     blockBaseX = 0;
     blockBaseY = 0;
+    attributeSuppression = false;
     builtInArrowheads = 0;
     acadVersion.clear();
     tileMode = 1;

@@ -1,17 +1,41 @@
 #pragma once
 
+#include "dxf/arc.h"
 #include "dxf/block.h"
 #include "dxf/box.h"
+#include "dxf/circle.h"
+#include "dxf/dface.h"
+#include "dxf/ellipse.h"
 #include "dxf/entity_list.h"
 #include "dxf/insert.h"
 #include "dxf/layer.h"
 #include "dxf/line.h"
+#include "dxf/lwpoly.h"
 #include "dxf/name_pool.h"
+#include "dxf/point.h"
+#include "dxf/polyline.h"
 #include "dxf/solid.h"
+#include "dxf/trace.h"
 
 #include <string>
+#include <vector>
 
 namespace corvane {
+
+// An INSERT met inside a block definition, waiting until every block has been read to copy its
+// block's contents into the enclosing block.
+struct NestedInsert {
+    Name enclosingBlock;
+    double enclosingBaseX = 0;
+    double enclosingBaseY = 0;
+    Name insertedBlock;
+    InsertPlacement placement;
+    InsertArray array;
+};
+
+// The DXF names of the kinds ForEachBlockContentList visits, in its order.
+inline constexpr std::string_view BlockContentKindNames[] = {"LINE",  "CIRCLE", "ARC",    "ELLIPSE",    "POINT",
+                                                             "SOLID", "TRACE",  "3DFACE", "LWPOLYLINE", "POLYLINE"};
 
 // Everything one open DXF drawing holds: a list per entity kind and per table, the boxes, the
 // header values the renderer needs and the context of the block being defined. One database per
@@ -26,13 +50,42 @@ public:
     // file shows never depends on the file opened before it.
     void Clear();
 
+    // Calls `visit` with every entity list whose records a block can hold and an insert copies,
+    // in the order of BlockContentKindNames.
+    template <typename Visit>
+    void ForEachBlockContentList(Visit &&visit)
+    {
+        visit(lines);
+        visit(circles);
+        visit(arcs);
+        visit(ellipses);
+        visit(points);
+        visit(solids);
+        visit(traces);
+        visit(dfaces);
+        visit(lwpolys);
+        visit(polylines);
+    }
+
     NamePool names; // declared first: every Name in the lists below points into it
 
     EntityList<Line> lines;
+    EntityList<Circle> circles;
+    EntityList<Arc1> arcs;
+    EntityList<Ellipse1> ellipses;
+    EntityList<Point1> points;
     EntityList<Solid> solids;
+    EntityList<Trace> traces;
+    EntityList<Dface> dfaces;
+    EntityList<Lwpoly> lwpolys;
+    EntityList<MPolyline> polylines;
+    InsertList inserts;
     LayerList layers;
-    EntityList<Block> blocks;
-    EntityList<Insert> inserts;
+    BlockList blocks;
+
+    std::vector<NestedInsert> nestedInserts; // until every block has been read
+    // Copies nested inserts may make in all; beyond it the copying stops with a warning.
+    size_t copyBudget = 20'000'000;
 
     Box entityBox;      // the entity being parsed, in block coordinates
     Box drawingExtents; // all top-level entities
@@ -42,7 +95,8 @@ public:
     Name currentBlockName; // "NOBLOCK" outside block definitions
     double blockBaseX = 0;
     double blockBaseY = 0;
-
+    // Set by an invisible INSERT followed by attributes: its ATTRIBs are not kept.
+    bool attributeSuppression = false;
     int builtInArrowheads = 0; // arrowhead SOLID and block pairs the reader added itself
 
     std::string acadVersion; // $ACADVER, for reports

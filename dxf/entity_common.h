@@ -27,6 +27,7 @@ struct EntityCommon {
     int32_t colour = ColourByLayer; // 62
     int32_t lineWeight = -1;        // 370, hundredths of a millimetre; negative: by layer or default
     bool paperSpace = false;        // 67
+    bool copied = false;            // made by a nested insert, not read from the file
     Name ownerHandle;               // 330
     Name layer;                     // 8, "0" when absent
     Name lineType;                  // 6, "BYLAYER" when absent

@@ -1,6 +1,6 @@
 #include "dxf/entity_kinds.h"
 
-#include "dxf/line.h"
+#include "dxf/drawing_database.h"
 
 #include <array>
 
@@ -11,6 +11,16 @@ namespace {
 constexpr std::array Kinds = {
     EntityKind{"LINE", ParseLine, ParseLine},
     EntityKind{"3DLINE", ParseLine, ParseLine},
+    EntityKind{"CIRCLE", ParseCircle, ParseCircle},
+    EntityKind{"ARC", ParseArc, ParseArc},
+    EntityKind{"INSERT", ParseInsert, ParseNestedInsert},
+    EntityKind{"LWPOLYLINE", ParseLwpolyline, ParseLwpolyline},
+    EntityKind{"POLYLINE", ParsePolyline, ParsePolyline},
+    EntityKind{"3DFACE", ParseDface, ParseDface},
+    EntityKind{"SOLID", ParseSolid, ParseSolid},
+    EntityKind{"TRACE", ParseTrace, ParseTrace},
+    EntityKind{"ELLIPSE", ParseEllipse, ParseEllipse},
+    EntityKind{"POINT", ParsePoint, ParsePoint},
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "dxf/insert.h"
 
 #include "dxf/block.h"
+#include "dxf/drawing_database.h"
+#include "dxf/dxf_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,15 +33,160 @@ void InsertTransform(const InsertPlacement &p, double x, double y, double &outX,
     outY = RotatePoint(sx, sy, p.rotation, Axis::Y) + p.insertY;
 }
 
-bool IsBlockInserted(EntityList<Insert> &inserts, std::string_view name, bool drawDimensionBlocks)
+InsertArray InsertArray::Of(int32_t columnCount, int32_t rowCount, double columnSpacing, double rowSpacing)
+{
+    constexpr int MaxCells = 1'000'000;
+    InsertArray array;
+    array.columns = std::clamp<int32_t>(columnCount, 1, MaxCells);
+    array.rows = std::clamp<int32_t>(rowCount, 1, MaxCells / array.columns);
+    array.columnSpacing = columnSpacing;
+    array.rowSpacing = rowSpacing;
+    return array;
+}
+
+InsertArray ArrayOf(const Insert &insert)
+{
+    return InsertArray::Of(insert.columnCount, insert.rowCount, insert.columnSpacing, insert.rowSpacing);
+}
+
+InsertPlacement InsertArray::Cell(const InsertPlacement &base, int index) const
+{
+    if (index == 0)
+        return base;
+    const double dx = (index % columns) * columnSpacing;
+    const double dy = (index / columns) * rowSpacing;
+    InsertPlacement cell = base;
+    cell.insertX += dx * std::cos(base.rotation) - dy * std::sin(base.rotation);
+    cell.insertY += dx * std::sin(base.rotation) + dy * std::cos(base.rotation);
+    return cell;
+}
+
+Insert &InsertList::Append(Insert insert)
+{
+    Insert &stored = EntityList<Insert>::Append(std::move(insert));
+    m_byBlock[stored.insertedBlock.View()].push_back(Size() - 1);
+    return stored;
+}
+
+void InsertList::FreeAll()
+{
+    m_byBlock.clear();
+    EntityList<Insert>::FreeAll();
+}
+
+const std::vector<size_t> *InsertList::InsertsOf(std::string_view block) const
+{
+    const auto found = m_byBlock.find(block);
+    return found == m_byBlock.end() ? nullptr : &found->second;
+}
+
+bool IsBlockInserted(InsertList &inserts, std::string_view name, bool drawDimensionBlocks)
 {
     if (inserts.IsEmpty())
         return false;
     if (!inserts.HasCursor())
         inserts.Rewind();
-    while (!(inserts.Current().insertedBlock == name) && inserts.Next()) {
+    // The index gives the same stop as a walk forward from the cursor: the next insert of the
+    // block, or the last insert when none follows.
+    if (const std::vector<size_t> *positions = inserts.InsertsOf(name)) {
+        const auto next = std::lower_bound(positions->begin(), positions->end(), inserts.CursorIndex());
+        if (next != positions->end()) {
+            inserts.SetCursor(*next);
+            return drawDimensionBlocks || !IsDimensionBlockName(name);
+        }
     }
-    return inserts.Current().insertedBlock == name && (drawDimensionBlocks || !IsDimensionBlockName(name));
+    inserts.SetCursor(inserts.Size() - 1);
+    return false;
+}
+
+void ParseInsert(ParseContext &ctx)
+{
+    DxfReader &r = ctx.reader;
+    DrawingDatabase &db = ctx.db;
+    db.entityBox.Reset();
+    db.attributeSuppression = false;
+    Insert insert;
+    insert.layer = db.names.Intern("0");
+    insert.lineType = db.names.Intern("BYLAYER");
+    bool invisible = false;
+    bool attributesFollow = false;
+    double degrees = 0;
+    r.ReadRecordGroups("an INSERT entity", [&](int code) {
+        switch (code) {
+        case 2: insert.insertedBlock = db.names.Intern(r.Value()); break;
+        case 330: insert.ownerHandle = db.names.Intern(r.Value()); break;
+        case 67: insert.paperSpace = r.ValueBool(); break;
+        case 10: insert.placement.insertX = r.ValueDouble(); break;
+        case 20: insert.placement.insertY = r.ValueDouble(); break;
+        case 41: insert.placement.scaleX = r.ValueDouble(); break;
+        case 42: insert.placement.scaleY = r.ValueDouble(); break;
+        case 50: degrees = r.ValueDouble(); break;
+        case 70: insert.columnCount = r.ValueInt(); break;
+        case 71: insert.rowCount = r.ValueInt(); break;
+        case 44: insert.columnSpacing = r.ValueDouble(); break;
+        case 45: insert.rowSpacing = r.ValueDouble(); break;
+        case 62: insert.colour = r.ValueInt(); break;
+        case 8: insert.layer = db.names.Intern(r.Value()); break;
+        case 6: insert.lineType = db.names.Intern(r.Value()); break;
+        case 60: invisible = r.ValueBool(); break;
+        case 66: attributesFollow = r.ValueBool(); break;
+        default: break;
+        }
+    });
+    insert.placement.rotation = degrees * 3.1415926536 * (1.0 / 180);
+    if (invisible) {
+        // The attributes of an invisible insert are hidden with it.
+        db.attributeSuppression = attributesFollow;
+        return;
+    }
+    const Insert &stored = db.inserts.Append(std::move(insert));
+    // The extents take the block's box placed by the insert, for every corner cell of an array.
+    if (FindBlockByName(db.blocks, stored.insertedBlock) && db.blocks.Current().box.IsComplete()) {
+        const Box box = db.blocks.Current().box;
+        const InsertArray array = ArrayOf(stored);
+        const int corners[] = {0, array.columns - 1, array.Cells() - array.columns, array.Cells() - 1};
+        for (const int cell : corners) {
+            const InsertPlacement placement = array.Cell(stored.placement, cell);
+            for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},
+                                      std::pair{box.minX, box.maxY}, std::pair{box.maxX, box.maxY}}) {
+                double px = 0, py = 0;
+                InsertTransform(placement, x, y, px, py);
+                db.entityBox.Grow(px, py);
+            }
+        }
+    }
+}
+
+void ParseNestedInsert(ParseContext &ctx)
+{
+    DxfReader &r = ctx.reader;
+    DrawingDatabase &db = ctx.db;
+    db.entityBox.Reset();
+    NestedInsert nested;
+    nested.enclosingBlock = db.currentBlockName;
+    nested.enclosingBaseX = db.blockBaseX;
+    nested.enclosingBaseY = db.blockBaseY;
+    double degrees = 0;
+    int32_t columns = 1, rows = 1;
+    double columnSpacing = 0, rowSpacing = 0;
+    r.ReadRecordGroups("an INSERT entity", [&](int code) {
+        switch (code) {
+        case 2: nested.insertedBlock = db.names.Intern(r.Value()); break;
+        case 10: nested.placement.insertX = r.ValueDouble(); break;
+        case 20: nested.placement.insertY = r.ValueDouble(); break;
+        case 41: nested.placement.scaleX = r.ValueDouble(); break;
+        case 42: nested.placement.scaleY = r.ValueDouble(); break;
+        case 50: degrees = r.ValueDouble(); break;
+        case 70: columns = r.ValueInt(); break;
+        case 71: rows = r.ValueInt(); break;
+        case 44: columnSpacing = r.ValueDouble(); break;
+        case 45: rowSpacing = r.ValueDouble(); break;
+        default: break;
+        }
+    });
+    nested.placement.rotation = degrees * 3.1415926536 * (1.0 / 180);
+    nested.array = InsertArray::Of(columns, rows, columnSpacing, rowSpacing);
+    db.nestedInserts.push_back(std::move(nested));
 }
 
 } // namespace corvane

@@ -3,6 +3,9 @@
 #include "dxf/entity_common.h"
 #include "dxf/entity_list.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace corvane {
 
 // Rotates the point (x, y) about the origin by `angle` radians and returns the coordinate on the
@@ -22,11 +25,12 @@ struct InsertPlacement {
 void InsertTransform(const InsertPlacement &placement, double x, double y, double &outX, double &outY);
 
 // One INSERT met outside block definitions (and the inserts dimensions and leaders place). Its
-// block's entities are drawn once for every insert of the block.
+// block's entities are drawn once for every insert of the block, and once for every cell of an
+// insert with columns and rows.
 struct Insert {
-    Name insertedBlock;    // 2
-    Name ownerHandle;      // 330
-    bool paperSpace = false; // 67
+    Name insertedBlock;        // 2
+    Name ownerHandle;          // 330
+    bool paperSpace = false;   // 67
     InsertPlacement placement; // 10, 20, 41, 42, 50 (radians)
     int32_t columnCount = 1;   // 70
     int32_t rowCount = 1;      // 71
@@ -37,9 +41,55 @@ struct Insert {
     Name lineType;             // 6
 };
 
-// Walks the insert list forward from its cursor (it does not rewind) to the next insert of the
-// block `name`, leaving the cursor there or on the last insert. True when one was found, unless
+// The cells of an array insert: counts below 1 count as 1, and a hostile file cannot make one
+// insert stand for more than a million copies.
+struct InsertArray {
+    int columns = 1;
+    int rows = 1;
+    double columnSpacing = 0;
+    double rowSpacing = 0;
+
+    static InsertArray Of(int32_t columnCount, int32_t rowCount, double columnSpacing, double rowSpacing);
+    int Cells() const { return columns * rows; }
+    // The placement of one cell: the base placement moved along the insert's rotated axes.
+    InsertPlacement Cell(const InsertPlacement &base, int index) const;
+};
+InsertArray ArrayOf(const Insert &insert);
+
+// The INSERT list, with an index by block name for the draw-time walk.
+class InsertList : private EntityList<Insert> {
+public:
+    using EntityList<Insert>::IsEmpty;
+    using EntityList<Insert>::Size;
+    using EntityList<Insert>::Rewind;
+    using EntityList<Insert>::Next;
+    using EntityList<Insert>::HasCursor;
+    using EntityList<Insert>::CursorIndex;
+    using EntityList<Insert>::SetCursor;
+    using EntityList<Insert>::Current;
+    using EntityList<Insert>::IsLast;
+    using EntityList<Insert>::operator[];
+    using EntityList<Insert>::begin;
+    using EntityList<Insert>::end;
+
+    Insert &Append(Insert insert);
+    void FreeAll();
+    // The positions of the inserts of one block, in list order.
+    const std::vector<size_t> *InsertsOf(std::string_view block) const;
+
+private:
+    std::unordered_map<std::string_view, std::vector<size_t>> m_byBlock;
+};
+
+// Moves the cursor forward from where it stands (it does not rewind) to the next insert of
+// the block `name`, or to the last insert when there is none. True when one was found, unless
 // the block is a dimension block ("*D...") and dimension blocks are switched off.
-bool IsBlockInserted(EntityList<Insert> &inserts, std::string_view name, bool drawDimensionBlocks);
+bool IsBlockInserted(InsertList &inserts, std::string_view name, bool drawDimensionBlocks);
+
+// An INSERT outside block definitions: stored, and drawn through its block at drawing time.
+void ParseInsert(ParseContext &ctx);
+// An INSERT inside a block definition: its block's contents are copied into the enclosing block
+// once every block has been read (see nested_inserts.h).
+void ParseNestedInsert(ParseContext &ctx);
 
 } // namespace corvane

@@ -47,27 +47,16 @@ void ParseLine(ParseContext &ctx)
     db.lines.Append(std::move(line));
 }
 
-void CopyLinesForInsert(DrawingDatabase &db, std::string_view blockName, const InsertPlacement &placement)
+void PlaceForInsert(Line &line, const InsertPlacement &placement, DrawingDatabase &db)
 {
-    // Copies land at the end of the list and carry the enclosing block's name; only the records
-    // present before the visit are candidates, so a block that inserts itself cannot make the
-    // visit run on for ever.
-    const size_t count = db.lines.Size();
-    for (size_t i = 0; i < count; ++i) {
-        if (!(db.lines[i].blockName == blockName))
-            continue;
-        Line copy = db.lines[i];
-        InsertTransform(placement, copy.x1, copy.y1, copy.x1, copy.y1);
-        InsertTransform(placement, copy.x2, copy.y2, copy.x2, copy.y2);
-        copy.x1 -= db.blockBaseX;
-        copy.y1 -= db.blockBaseY;
-        copy.x2 -= db.blockBaseX;
-        copy.y2 -= db.blockBaseY;
-        db.entityBox.Grow(copy.x1, copy.y1);
-        db.entityBox.Grow(copy.x2, copy.y2);
-        copy.blockName = db.currentBlockName;
-        db.lines.Append(std::move(copy));
-    }
+    InsertTransform(placement, line.x1, line.y1, line.x1, line.y1);
+    InsertTransform(placement, line.x2, line.y2, line.x2, line.y2);
+    line.x1 -= db.blockBaseX;
+    line.y1 -= db.blockBaseY;
+    line.x2 -= db.blockBaseX;
+    line.y2 -= db.blockBaseY;
+    db.entityBox.Grow(line.x1, line.y1);
+    db.entityBox.Grow(line.x2, line.y2);
 }
 
 } // namespace corvane

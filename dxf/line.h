@@ -15,8 +15,8 @@ struct Line : EntityCommon {
 
 void ParseLine(ParseContext &ctx);
 
-// Appends, under the block being defined, a copy of every line of `blockName` placed by
-// `placement`, shifted by minus the current block base; grows the entity box by every copy.
-void CopyLinesForInsert(DrawingDatabase &db, std::string_view blockName, const InsertPlacement &placement);
+// Places a copy of a block's line under an insert, into the block being defined: mapped by the
+// insert, shifted by minus the current block base, and added to the entity box.
+void PlaceForInsert(Line &line, const InsertPlacement &placement, DrawingDatabase &db);
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "dxf/drawing_database.h"
 #include "dxf/entity_kinds.h"
+#include "dxf/nested_inserts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,6 +75,9 @@ public:
 
     void Finish()
     {
+        // A file that ends inside its BLOCKS section still gets its nested inserts.
+        ExpandNestedInserts(m_db, m_report.warnings);
+
         // The default layer goes last, so that a layer "0" of the file is the one found first.
         Layer defaultLayer;
         defaultLayer.name = m_db.names.Intern("0");
@@ -183,10 +187,15 @@ private:
         } else if (name == "BLOCK") {
             ParseBlock(m_ctx, m_dimensionPass);
         } else if (name == "ENDSEC") {
-            // The BLOCKS section is read a second time for the blocks the first pass left.
+            // The BLOCKS section is read a second time for the blocks the first pass left; once
+            // that is done every block is known, and blocks inserted in others can be copied.
             if (m_dimensionPass) {
                 m_dimensionPass = false;
+                m_secondBlocksPass = true;
                 r.Seek(m_blocksStart);
+            } else if (m_secondBlocksPass) {
+                m_secondBlocksPass = false;
+                ExpandNestedInserts(m_db, m_report.warnings);
             }
         } else if (const EntityKind *kind = FindEntityKind(name)) {
             kind->parseTopLevel(m_ctx);
@@ -218,6 +227,7 @@ private:
     ParseContext m_ctx;
     LoadReport &m_report;
     bool m_dimensionPass = false;
+    bool m_secondBlocksPass = false;
     bool m_inEntities = false;
     bool m_inObjects = false;
     bool m_entityParsed = false;

@@ -22,6 +22,7 @@ struct LoadOptions {
 struct LoadReport {
     std::optional<DxfError> error;
     std::vector<std::string> unsupportedNames; // entity kinds met in ENTITIES that no parser took
+    std::vector<std::string> warnings;         // what was read but could not be used in full
     uint64_t bytes = 0;
     double readMs = 0;  // reading the file into memory
     double parseMs = 0; // parsing it into the database

@@ -1,6 +1,7 @@
 #include "dxf/solid.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/dxf_reader.h"
 
 namespace corvane {
 
@@ -30,6 +31,70 @@ void AppendArrowheadBlock(DrawingDatabase &db)
     block.box = Box{0, 0, 1, 1};
     db.blocks.Append(std::move(block));
     ++db.builtInArrowheads;
+}
+
+bool ParseCorners(ParseContext &ctx, Solid &q, const char *what, int32_t *edgeFlags)
+{
+    DxfReader &r = ctx.reader;
+    DrawingDatabase &db = ctx.db;
+    static_cast<EntityCommon &>(q) = DefaultCommon(db);
+    bool invisible = false;
+    bool hasX4 = false;
+    bool hasY4 = false;
+    db.entityBox.Reset();
+    auto x = [&](double &field) {
+        field = r.ValueDouble() - db.blockBaseX;
+        db.entityBox.GrowX(field);
+    };
+    auto y = [&](double &field) {
+        field = r.ValueDouble() - db.blockBaseY;
+        db.entityBox.GrowY(field);
+    };
+    r.ReadRecordGroups(what, [&](int code) {
+        switch (code) {
+        case 10: x(q.x1); break;
+        case 20: y(q.y1); break;
+        case 11: x(q.x2); break;
+        case 21: y(q.y2); break;
+        case 12: x(q.x3); break;
+        case 22: y(q.y3); break;
+        case 13: x(q.x4); hasX4 = true; break;
+        case 23: y(q.y4); hasY4 = true; break;
+        case 70:
+            if (edgeFlags) {
+                *edgeFlags = r.ValueInt();
+                break;
+            }
+            [[fallthrough]];
+        default:
+            ReadCommonGroup(ctx, q, invisible);
+            break;
+        }
+    });
+    if (!hasX4)
+        q.x4 = q.x3;
+    if (!hasY4)
+        q.y4 = q.y3;
+    q.blockName = db.currentBlockName;
+    return !invisible;
+}
+
+void ParseSolid(ParseContext &ctx)
+{
+    Solid solid;
+    if (ParseCorners(ctx, solid, "a SOLID entity"))
+        ctx.db.solids.Append(std::move(solid));
+}
+
+void PlaceForInsert(Solid &q, const InsertPlacement &placement, DrawingDatabase &db)
+{
+    // Corners keep their order; a mirror is carried by the corners alone.
+    for (auto [x, y] : {std::pair{&q.x1, &q.y1}, std::pair{&q.x2, &q.y2}, std::pair{&q.x3, &q.y3}, std::pair{&q.x4, &q.y4}}) {
+        InsertTransform(placement, *x, *y, *x, *y);
+        *x -= db.blockBaseX;
+        *y -= db.blockBaseY;
+        db.entityBox.Grow(*x, *y);
+    }
 }
 
 } // namespace corvane

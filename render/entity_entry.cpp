@@ -1,5 +1,7 @@
 #include "render/entity_entry.h"
 
+#include "render/pens.h"
+
 namespace corvane {
 
 Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record)
@@ -53,6 +55,13 @@ DrawerStateRestore::~DrawerStateRestore()
         pen.width = 1;
         m_canvas.SetPen(pen);
     }
+}
+
+bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Insert &insert, Canvas &canvas)
+{
+    if (!(insert.layer == "0") && record.layer == "0")
+        return SetEntityPen(ctx, insert.colour, insert.layer, insert.lineType, canvas);
+    return SetEntityPen(ctx, record.colour, record.layer, record.lineType, canvas);
 }
 
 DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y)

@@ -28,6 +28,32 @@ private:
     BrushStyle m_brushStyle;
 };
 
+// Sets the pen of one instance of a block record: entities on layer "0" take the colour, layer
+// and line type of an insert on another layer; all others keep their own. False when the pen
+// resolves to no colour.
+bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Insert &insert, Canvas &canvas);
+
+// The draw-time expansion of a record inside a block: for every insert of its block, and every
+// cell of an array insert, sets the pen and calls draw(placement). A pen of no colour ends the
+// expansion, later inserts included.
+template <typename Draw>
+void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &canvas, Draw &&draw)
+{
+    InsertList &inserts = ctx.db.inserts;
+    const bool dimensionBlocks = ctx.Options().onDimensionBlock;
+    inserts.Rewind();
+    while (IsBlockInserted(inserts, record.blockName, dimensionBlocks)) {
+        const Insert &insert = inserts.Current();
+        if (!SetBlockEntityPen(ctx, record, insert, canvas))
+            return;
+        const InsertArray array = ArrayOf(insert);
+        for (int cell = 0; cell < array.Cells(); ++cell)
+            draw(array.Cell(insert.placement, cell));
+        if (!inserts.Next())
+            break;
+    }
+}
+
 // Points of a block record placed by an insert, in device pixels. The rotated offsets are kept
 // in single precision, as the block drawers have always placed them.
 DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y);

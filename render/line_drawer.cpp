@@ -32,24 +32,12 @@ void DrawLine(DrawContext &ctx, const Line &line)
         return;
     }
 
-    EntityList<Insert> &inserts = ctx.db.inserts;
-    const bool dimensionBlocks = ctx.Options().onDimensionBlock;
-    inserts.Rewind();
-    while (IsBlockInserted(inserts, line.blockName, dimensionBlocks)) {
-        const Insert &insert = inserts.Current();
-        // Entities on layer "0" take the colour, layer and line type of an insert on another layer.
-        const bool fromInsert = !(insert.layer == "0") && line.layer == "0";
-        const bool drawable = fromInsert ? SetEntityPen(ctx, insert.colour, insert.layer, insert.lineType, *canvas)
-                                         : SetEntityPen(ctx, line.colour, line.layer, line.lineType, *canvas);
-        if (!drawable)
-            return;
-        const DevicePoint end = InsertedDevicePoint(ctx.view, insert.placement, line.x2, line.y2);
-        canvas->MoveTo(InsertedDevicePoint(ctx.view, insert.placement, line.x1, line.y1));
+    DrawBlockInstances(ctx, line, *canvas, [&](const InsertPlacement &placement) {
+        const DevicePoint end = InsertedDevicePoint(ctx.view, placement, line.x2, line.y2);
+        canvas->MoveTo(InsertedDevicePoint(ctx.view, placement, line.x1, line.y1));
         canvas->LineTo(end);
         canvas->LineTo(end);
-        if (!inserts.Next())
-            break;
-    }
+    });
 }
 
 } // namespace

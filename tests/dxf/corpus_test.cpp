@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -56,7 +57,8 @@ TEST(Corpus, EveryDrawingLoadsAndLineCountsMatch)
         EXPECT_TRUE(report.Ok()) << name << ": " << report.error->Message();
         const auto found = expected.find(name);
         if (found != expected.end()) {
-            EXPECT_EQ(db.lines.Size(), found->second) << name;
+            const auto read = std::count_if(db.lines.begin(), db.lines.end(), [](const Line &l) { return !l.copied; });
+            EXPECT_EQ(static_cast<size_t>(read), found->second) << name;
             ++compared;
         }
     }

@@ -1,4 +1,5 @@
 #include "dxf/drawing_database.h"
+#include "dxf/nested_inserts.h"
 #include "dxf/palette.h"
 #include "dxf/test_support.h"
 
@@ -176,7 +177,7 @@ TEST(InsertPlacement, RotatePointAndTransform)
     EXPECT_NEAR(y, 3, 1e-12);
 }
 
-TEST(LineCopyForInsert, CopiesTaggedWithTheEnclosingBlockAndShiftedByItsBase)
+TEST(BlockCopy, LinesTaggedWithTheEnclosingBlockAndShiftedByItsBase)
 {
     DrawingDatabase db;
     Line source;
@@ -192,7 +193,7 @@ TEST(LineCopyForInsert, CopiesTaggedWithTheEnclosingBlockAndShiftedByItsBase)
     db.blockBaseX = 1;
     db.blockBaseY = 2;
     db.entityBox.Reset();
-    CopyLinesForInsert(db, "Door", {100, 100, 2, 2, std::acos(0.0)});
+    EXPECT_EQ(CopyBlockContents(db, "Door", {100, 100, 2, 2, std::acos(0.0)}), 1u);
     ASSERT_EQ(db.lines.Size(), 3u);
     const Line &copy = db.lines[2];
     EXPECT_EQ(copy.blockName, "Room");
@@ -205,7 +206,7 @@ TEST(LineCopyForInsert, CopiesTaggedWithTheEnclosingBlockAndShiftedByItsBase)
 
     // A block that inserts itself copies its lines once per insert instead of for ever.
     db.currentBlockName = db.names.Intern("Door");
-    CopyLinesForInsert(db, "Door", {});
+    CopyBlockContents(db, "Door", {});
     EXPECT_EQ(db.lines.Size(), 4u);
 }
 

@@ -1,0 +1,120 @@
+#include "dxf/arc.h"
+
+#include "dxf/circle.h"
+#include "dxf/drawing_database.h"
+#include "dxf/dxf_reader.h"
+
+#include <cmath>
+#include <utility>
+
+namespace corvane {
+
+void GrowBoxByArcExtremes(Box &box, double cx, double cy, double r, double a1, double a2)
+{
+    // The quarter turns from pi/2 to 7pi/2, each with the axis and side of its extreme point.
+    struct Extreme {
+        double angle;
+        bool alongX;
+        double sign;
+    };
+    static constexpr Extreme Extremes[] = {
+        {HalfPi, false, 1},       {Pi, true, -1},          {ThreeHalfPi, false, -1}, {TwoPi, true, 1},
+        {7.853981634, false, 1},  {9.4247779608, true, -1}, {10.9955742876, false, -1},
+    };
+    for (const Extreme &e : Extremes) {
+        if (a1 < e.angle && e.angle < a2) {
+            if (e.alongX)
+                box.GrowX(cx + e.sign * r);
+            else
+                box.GrowY(cy + e.sign * r);
+        }
+    }
+}
+
+void ParseArc(ParseContext &ctx)
+{
+    DxfReader &r = ctx.reader;
+    DrawingDatabase &db = ctx.db;
+    Arc1 arc;
+    static_cast<EntityCommon &>(arc) = DefaultCommon(db);
+    bool invisible = false;
+    double extrusionZ = 1;
+    db.entityBox.Reset();
+    r.ReadRecordGroups("an ARC entity", [&](int code) {
+        switch (code) {
+        case 10:
+            arc.centreX = r.ValueDouble() - db.blockBaseX;
+            break;
+        case 20:
+            arc.centreY = r.ValueDouble() - db.blockBaseY;
+            break;
+        case 40:
+            arc.radius = r.ValueDouble();
+            break;
+        case 50:
+            arc.startAngle = r.ValueDouble();
+            break;
+        case 51:
+            arc.endAngle = r.ValueDouble();
+            break;
+        case 230:
+            extrusionZ = r.ValueDouble();
+            break;
+        default:
+            ReadCommonGroup(ctx, arc, invisible);
+            break;
+        }
+    });
+
+    // An arc drawn from below the plane (extrusion 0, 0, -1) is the mirror image of the same
+    // numbers seen from above: mirror about the Y axis, which also reverses its direction.
+    if (extrusionZ < 0 && std::abs(extrusionZ + 1) < 0.01) {
+        arc.centreX = -arc.centreX;
+        auto mirror = [](double d) { return d <= 180 ? 180 - d : 540 - d; };
+        const double start = mirror(arc.endAngle);
+        arc.endAngle = mirror(arc.startAngle);
+        arc.startAngle = start;
+    }
+    arc.startAngle = arc.startAngle * 3.1415926536 * (1.0 / 180);
+    arc.endAngle = arc.endAngle * 3.1415926536 * (1.0 / 180);
+    if (arc.endAngle < arc.startAngle)
+        arc.endAngle += TwoPi;
+
+    GrowBoxByArcExtremes(db.entityBox, arc.centreX, arc.centreY, arc.radius, arc.startAngle, arc.endAngle);
+    db.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.startAngle), arc.centreY + arc.radius * std::sin(arc.startAngle));
+    db.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.endAngle), arc.centreY + arc.radius * std::sin(arc.endAngle));
+    if (invisible)
+        return;
+    arc.blockName = db.currentBlockName;
+    db.arcs.Append(std::move(arc));
+}
+
+void PlaceForInsert(Arc1 &arc, const InsertPlacement &placement, DrawingDatabase &db)
+{
+    InsertTransform(placement, arc.centreX, arc.centreY, arc.centreX, arc.centreY);
+    arc.centreX -= db.blockBaseX;
+    arc.centreY -= db.blockBaseY;
+    arc.radius *= MeanScale(placement);
+
+    // Each end keeps its direction through the scale's signs, then turns with the insert; a
+    // mirror (one negative scale) reverses the arc, so its ends swap.
+    auto direction = [&](double angle) {
+        return std::atan2(std::sin(angle) * (placement.scaleY < 0 ? -1 : 1),
+                          std::cos(angle) * (placement.scaleX < 0 ? -1 : 1)) +
+               placement.rotation;
+    };
+    const double sweep = arc.endAngle - arc.startAngle;
+    const bool mirrored = (placement.scaleX < 0) != (placement.scaleY < 0);
+    double start = std::fmod(direction(mirrored ? arc.endAngle : arc.startAngle), TwoPi);
+    if (start < 0)
+        start += TwoPi;
+    // The sweep is kept as it was, so that a full circle stays full.
+    arc.startAngle = start;
+    arc.endAngle = start + sweep;
+
+    GrowBoxByArcExtremes(db.entityBox, arc.centreX, arc.centreY, arc.radius, arc.startAngle, arc.endAngle);
+    db.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.startAngle), arc.centreY + arc.radius * std::sin(arc.startAngle));
+    db.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.endAngle), arc.centreY + arc.radius * std::sin(arc.endAngle));
+}
+
+} // namespace corvane

@@ -1,0 +1,59 @@
+#include "dxf/circle.h"
+
+#include "dxf/drawing_database.h"
+#include "dxf/dxf_reader.h"
+
+#include <cmath>
+
+namespace corvane {
+
+double MeanScale(const InsertPlacement &placement)
+{
+    // The sizes of the scales: a mirrored circle keeps its radius.
+    return (std::abs(placement.scaleX) + std::abs(placement.scaleY)) * 0.5;
+}
+
+void ParseCircle(ParseContext &ctx)
+{
+    DxfReader &r = ctx.reader;
+    DrawingDatabase &db = ctx.db;
+    Circle circle;
+    static_cast<EntityCommon &>(circle) = DefaultCommon(db);
+    bool invisible = false;
+    db.entityBox.Reset();
+    r.ReadRecordGroups("a CIRCLE entity", [&](int code) {
+        switch (code) {
+        case 10:
+            circle.centreX = r.ValueDouble() - db.blockBaseX;
+            break;
+        case 20:
+            circle.centreY = r.ValueDouble() - db.blockBaseY;
+            break;
+        case 40:
+            circle.radius = r.ValueDouble();
+            break;
+        default:
+            ReadCommonGroup(ctx, circle, invisible);
+            break;
+        }
+    });
+    // Invisible circles are not kept, but they still count for the extents.
+    db.entityBox.Grow(circle.centreX - circle.radius, circle.centreY - circle.radius);
+    db.entityBox.Grow(circle.centreX + circle.radius, circle.centreY + circle.radius);
+    if (invisible)
+        return;
+    circle.blockName = db.currentBlockName;
+    db.circles.Append(std::move(circle));
+}
+
+void PlaceForInsert(Circle &circle, const InsertPlacement &placement, DrawingDatabase &db)
+{
+    InsertTransform(placement, circle.centreX, circle.centreY, circle.centreX, circle.centreY);
+    circle.centreX -= db.blockBaseX;
+    circle.centreY -= db.blockBaseY;
+    circle.radius *= MeanScale(placement);
+    db.entityBox.Grow(circle.centreX - circle.radius, circle.centreY - circle.radius);
+    db.entityBox.Grow(circle.centreX + circle.radius, circle.centreY + circle.radius);
+}
+
+} // namespace corvane

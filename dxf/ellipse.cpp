@@ -1,0 +1,116 @@
+#include "dxf/ellipse.h"
+
+#include "dxf/arc.h"
+#include "dxf/drawing_database.h"
+#include "dxf/dxf_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// The box of the ellipse's four axis end points; the parameter range is not considered.
+void GrowBoxByEllipseAxes(Box &box, const Ellipse1 &e)
+{
+    const double length = std::sqrt(e.majorX * e.majorX + e.majorY * e.majorY);
+    double angle = 0;
+    if (length != 0) {
+        angle = std::acos(std::clamp(e.majorX / length, -1.0, 1.0));
+        if (e.majorY < 0)
+            angle = -angle;
+        if (angle < 0)
+            angle += TwoPi;
+    }
+    box.Grow(e.centreX + e.majorX, e.centreY + e.majorY);
+    box.Grow(e.centreX - e.majorX, e.centreY - e.majorY);
+    const double minor = length * e.axisRatio;
+    box.Grow(e.centreX + minor * std::cos(angle + HalfPi), e.centreY + minor * std::sin(angle + HalfPi));
+    box.Grow(e.centreX + minor * std::cos(angle - HalfPi), e.centreY + minor * std::sin(angle - HalfPi));
+}
+
+} // namespace
+
+void ParseEllipse(ParseContext &ctx)
+{
+    DxfReader &r = ctx.reader;
+    DrawingDatabase &db = ctx.db;
+    Ellipse1 ellipse;
+    static_cast<EntityCommon &>(ellipse) = DefaultCommon(db);
+    bool invisible = false;
+    double extrusionZ = 1;
+    db.entityBox.Reset();
+    r.ReadRecordGroups("an ELLIPSE entity", [&](int code) {
+        switch (code) {
+        case 10:
+            ellipse.centreX = r.ValueDouble() - db.blockBaseX;
+            break;
+        case 20:
+            ellipse.centreY = r.ValueDouble() - db.blockBaseY;
+            break;
+        case 11:
+            ellipse.majorX = r.ValueDouble();
+            break;
+        case 21:
+            ellipse.majorY = r.ValueDouble();
+            break;
+        case 40:
+            ellipse.axisRatio = r.ValueDouble();
+            break;
+        case 41:
+            ellipse.startParam = r.ValueDouble();
+            break;
+        case 42:
+            ellipse.endParam = r.ValueDouble();
+            break;
+        case 230:
+            extrusionZ = r.ValueDouble();
+            break;
+        default:
+            ReadCommonGroup(ctx, ellipse, invisible);
+            break;
+        }
+    });
+    // Centre and major axis are world coordinates whatever the extrusion; an ellipse seen from
+    // below runs clockwise, so parameter t there is -t in the usual counter-clockwise form.
+    if (extrusionZ < 0) {
+        const double start = -ellipse.endParam;
+        ellipse.endParam = -ellipse.startParam;
+        ellipse.startParam = start;
+    }
+    // An invisible ellipse is not kept and adds nothing to the extents.
+    if (invisible)
+        return;
+    ellipse.blockName = db.currentBlockName;
+    GrowBoxByEllipseAxes(db.entityBox, db.ellipses.Append(std::move(ellipse)));
+}
+
+void PlaceForInsert(Ellipse1 &e, const InsertPlacement &placement, DrawingDatabase &db)
+{
+    InsertTransform(placement, e.centreX, e.centreY, e.centreX, e.centreY);
+    e.centreX -= db.blockBaseX;
+    e.centreY -= db.blockBaseY;
+
+    // The axes are vectors: scaled and turned, not moved. The minor axis is the major turned a
+    // quarter counter-clockwise and shortened by the ratio.
+    InsertPlacement turn = placement;
+    turn.insertX = turn.insertY = 0;
+    double majorX = 0, majorY = 0, minorX = 0, minorY = 0;
+    InsertTransform(turn, e.majorX, e.majorY, majorX, majorY);
+    InsertTransform(turn, -e.majorY * e.axisRatio, e.majorX * e.axisRatio, minorX, minorY);
+    const double major = std::hypot(majorX, majorY);
+    e.majorX = majorX;
+    e.majorY = majorY;
+    e.axisRatio = major == 0 ? 0 : std::hypot(minorX, minorY) / major;
+    // A mirror turns the minor axis to the other side: the ellipse now runs the other way.
+    if ((placement.scaleX < 0) != (placement.scaleY < 0)) {
+        const double start = -e.endParam;
+        e.endParam = -e.startParam;
+        e.startParam = start;
+    }
+    GrowBoxByEllipseAxes(db.entityBox, e);
+}
+
+} // namespace corvane

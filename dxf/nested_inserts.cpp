@@ -1,0 +1,163 @@
+#include "dxf/nested_inserts.h"
+
+#include "dxf/drawing_database.h"
+
+#include <unordered_map>
+
+namespace corvane {
+
+namespace {
+
+// Which records of each content list belong to which block; kept up to date as copies land.
+class ContentIndex {
+public:
+    explicit ContentIndex(DrawingDatabase &db)
+    {
+        db.ForEachBlockContentList([&](auto &list) {
+            auto &byBlock = m_lists.emplace_back();
+            for (size_t i = 0; i < list.Size(); ++i) {
+                if (!(list[i].blockName == NoBlock))
+                    byBlock[list[i].blockName.View()].push_back(i);
+            }
+        });
+    }
+    std::vector<size_t> &Of(size_t list, std::string_view block) { return m_lists[list][block]; }
+
+private:
+    std::vector<std::unordered_map<std::string_view, std::vector<size_t>>> m_lists;
+};
+
+template <typename List>
+size_t CopyRecords(List &list, const std::vector<size_t> &sources, const InsertPlacement &placement,
+                   DrawingDatabase &db, size_t budget, std::vector<size_t> *copies)
+{
+    size_t copied = 0;
+    for (const size_t source : sources) {
+        if (copied >= budget)
+            break;
+        auto copy = list[source];
+        PlaceForInsert(copy, placement, db);
+        copy.blockName = db.currentBlockName;
+        copy.copied = true;
+        list.Append(std::move(copy));
+        if (copies)
+            copies->push_back(list.Size() - 1);
+        ++copied;
+    }
+    return copied;
+}
+
+// Copies through the index: the sources come from it and the copies are added to it.
+size_t CopyIndexed(DrawingDatabase &db, ContentIndex &index, std::string_view source, const InsertPlacement &placement,
+                   size_t budget)
+{
+    size_t copied = 0;
+    size_t ordinal = 0;
+    db.ForEachBlockContentList([&](auto &list) {
+        // A copy of the source positions: the target's positions may live in the same table.
+        const std::vector<size_t> sources = index.Of(ordinal, source);
+        std::vector<size_t> &copies = index.Of(ordinal, db.currentBlockName);
+        copied += CopyRecords(list, sources, placement, db, budget - copied, &copies);
+        ++ordinal;
+    });
+    return copied;
+}
+
+} // namespace
+
+size_t CopyBlockContents(DrawingDatabase &db, std::string_view source, const InsertPlacement &placement, size_t budget)
+{
+    size_t copied = 0;
+    db.ForEachBlockContentList([&](auto &list) {
+        std::vector<size_t> sources;
+        for (size_t i = 0; i < list.Size(); ++i) {
+            if (list[i].blockName == source)
+                sources.push_back(i);
+        }
+        copied += CopyRecords(list, sources, placement, db, budget - copied, nullptr);
+    });
+    return copied;
+}
+
+void ExpandNestedInserts(DrawingDatabase &db, std::vector<std::string> &warnings)
+{
+    if (db.nestedInserts.empty())
+        return;
+    const std::vector<NestedInsert> nested = std::move(db.nestedInserts);
+    db.nestedInserts.clear();
+
+    std::unordered_map<std::string_view, std::vector<size_t>> byBlock; // enclosing block -> its inserts
+    std::vector<std::string_view> order;                               // enclosing blocks as met
+    for (size_t i = 0; i < nested.size(); ++i) {
+        auto &inserts = byBlock[nested[i].enclosingBlock.View()];
+        if (inserts.empty())
+            order.push_back(nested[i].enclosingBlock.View());
+        inserts.push_back(i);
+    }
+
+    ContentIndex index(db);
+    enum class State { New, Active, Done };
+    std::unordered_map<std::string_view, State> state;
+    size_t budget = db.copyBudget;
+    bool exhausted = false;
+
+    const Name savedName = db.currentBlockName;
+    const double savedBaseX = db.blockBaseX;
+    const double savedBaseY = db.blockBaseY;
+
+    auto expand = [&](std::string_view block) {
+        for (const size_t i : byBlock[block]) {
+            const NestedInsert &n = nested[i];
+            if (exhausted)
+                return;
+            if (n.insertedBlock == block || state[n.insertedBlock.View()] == State::Active) {
+                warnings.push_back("Block '" + std::string(block) + "' inserts block '" + n.insertedBlock.Str() +
+                                   "', which contains it again; that insert is left out.");
+                continue;
+            }
+            db.currentBlockName = n.enclosingBlock;
+            db.blockBaseX = n.enclosingBaseX;
+            db.blockBaseY = n.enclosingBaseY;
+            db.entityBox.Reset();
+            for (int cell = 0; cell < n.array.Cells() && !exhausted; ++cell) {
+                budget -= CopyIndexed(db, index, n.insertedBlock, n.array.Cell(n.placement, cell), budget);
+                exhausted = budget == 0;
+            }
+            if (FindBlockByName(db.blocks, block))
+                db.blocks.Current().box.Merge(db.entityBox);
+        }
+    };
+
+    // Depth first, each block expanded after the blocks it inserts.
+    for (const std::string_view root : order) {
+        if (state[root] != State::New)
+            continue;
+        std::vector<std::pair<std::string_view, size_t>> stack{{root, 0}};
+        state[root] = State::Active;
+        while (!stack.empty() && !exhausted) {
+            const std::string_view block = stack.back().first;
+            const std::vector<size_t> &inserts = byBlock[block];
+            if (stack.back().second < inserts.size()) {
+                const std::string_view child = nested[inserts[stack.back().second++]].insertedBlock.View();
+                if (byBlock.contains(child) && state[child] == State::New) {
+                    state[child] = State::Active;
+                    stack.emplace_back(child, 0);
+                }
+                continue;
+            }
+            expand(block);
+            state[block] = State::Done;
+            stack.pop_back();
+        }
+    }
+    if (exhausted)
+        warnings.push_back("Blocks insert one another so often that their copies would exceed " +
+                           std::to_string(db.copyBudget) + " records; the copying stopped there.");
+
+    db.currentBlockName = savedName;
+    db.blockBaseX = savedBaseX;
+    db.blockBaseY = savedBaseY;
+    db.entityBox.Reset();
+}
+
+} // namespace corvane

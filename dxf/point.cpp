@@ -1,0 +1,62 @@
+#include "dxf/point.h"
+
+#include "dxf/drawing_database.h"
+#include "dxf/dxf_reader.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace corvane {
+
+namespace {
+
+bool IsDefpointsLayer(std::string_view layer)
+{
+    constexpr std::string_view Defpoints = "DEFPOINTS";
+    return layer.size() == Defpoints.size() &&
+           std::equal(layer.begin(), layer.end(), Defpoints.begin(),
+                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+}
+
+} // namespace
+
+void ParsePoint(ParseContext &ctx)
+{
+    DxfReader &r = ctx.reader;
+    DrawingDatabase &db = ctx.db;
+    Point1 point;
+    static_cast<EntityCommon &>(point) = DefaultCommon(db);
+    bool invisible = false;
+    db.entityBox.Reset();
+    r.ReadRecordGroups("a POINT entity", [&](int code) {
+        switch (code) {
+        case 10:
+            point.pointX = r.ValueDouble() - db.blockBaseX;
+            db.entityBox.GrowX(point.pointX);
+            break;
+        case 20:
+            point.pointY = r.ValueDouble() - db.blockBaseY;
+            db.entityBox.GrowY(point.pointY);
+            break;
+        default:
+            ReadCommonGroup(ctx, point, invisible);
+            break;
+        }
+    });
+    // Construction points (the layer DEFPOINTS) are never shown, but they still count for the
+    // extents.
+    if (invisible || IsDefpointsLayer(point.layer))
+        return;
+    point.blockName = db.currentBlockName;
+    db.points.Append(std::move(point));
+}
+
+void PlaceForInsert(Point1 &point, const InsertPlacement &placement, DrawingDatabase &db)
+{
+    InsertTransform(placement, point.pointX, point.pointY, point.pointX, point.pointY);
+    point.pointX -= db.blockBaseX;
+    point.pointY -= db.blockBaseY;
+    db.entityBox.Grow(point.pointX, point.pointY);
+}
+
+} // namespace corvane
