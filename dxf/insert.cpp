@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace corvane {
 
-double RotatePoint(double x, double y, double angle, Axis axis)
+namespace {
+
+// Both coordinates of a point turned about the origin, by way of its polar form.
+void Rotate(double x, double y, double angle, double &outX, double &outY)
 {
     // Clamping keeps the sign: a mirrored far point stays on its side of the origin.
     x = std::clamp(x, -1e30, 1e30);
@@ -22,15 +26,25 @@ double RotatePoint(double x, double y, double angle, Axis axis)
         if (y < 0)
             theta = -theta;
     }
-    return axis == Axis::X ? r * std::cos(theta + angle) : r * std::sin(theta + angle);
+    outX = r * std::cos(theta + angle);
+    outY = r * std::sin(theta + angle);
+}
+
+} // namespace
+
+double RotatePoint(double x, double y, double angle, Axis axis)
+{
+    double rx = 0, ry = 0;
+    Rotate(x, y, angle, rx, ry);
+    return axis == Axis::X ? rx : ry;
 }
 
 void InsertTransform(const InsertPlacement &p, double x, double y, double &outX, double &outY)
 {
-    const double sx = x * p.scaleX;
-    const double sy = y * p.scaleY;
-    outX = RotatePoint(sx, sy, p.rotation, Axis::X) + p.insertX;
-    outY = RotatePoint(sx, sy, p.rotation, Axis::Y) + p.insertY;
+    double rx = 0, ry = 0;
+    Rotate(x * p.scaleX, y * p.scaleY, p.rotation, rx, ry);
+    outX = rx + p.insertX;
+    outY = ry + p.insertY;
 }
 
 InsertArray InsertArray::Of(int32_t columnCount, int32_t rowCount, double columnSpacing, double rowSpacing)
@@ -145,7 +159,7 @@ void ParseInsert(ParseContext &ctx)
         const Box box = db.blocks.Current().box;
         const InsertArray array = ArrayOf(stored);
         const int corners[] = {0, array.columns - 1, array.Cells() - array.columns, array.Cells() - 1};
-        for (const int cell : corners) {
+        for (const int cell : std::span(corners, array.Cells() == 1 ? 1 : 4)) {
             const InsertPlacement placement = array.Cell(stored.placement, cell);
             for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},
                                       std::pair{box.minX, box.maxY}, std::pair{box.maxX, box.maxY}}) {

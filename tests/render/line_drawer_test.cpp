@@ -134,6 +134,22 @@ TEST(LineDrawer, BlockLinesOncePerInsert)
     EXPECT_EQ(drawing, expected);
 }
 
+TEST(LineDrawer, ArrayInsertsDrawEveryCell)
+{
+    auto loaded = test::Load(DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"},
+                                      {"0", "LINE"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "0"},
+                                      {"0", "ENDBLK"}, {"0", "ENDSEC"}}) +
+                             test::EntitiesSection({{"0", "INSERT"}, {"2", "B"}, {"10", "0"}, {"20", "0"},
+                                                    {"70", "2"}, {"71", "2"}, {"44", "10"}, {"45", "5"}}));
+    Settings settings;
+    Calls moves;
+    for (const std::string &c : Draw(*loaded.db, settings))
+        if (c.starts_with("MoveTo"))
+            moves.push_back(c);
+    // Columns 10 units apart to the right, rows 5 units apart upwards; 2 pixels a unit.
+    EXPECT_EQ(moves, (Calls{"MoveTo(0,100)", "MoveTo(20,100)", "MoveTo(0,90)", "MoveTo(20,90)"}));
+}
+
 TEST(LineDrawer, PaperSpaceRule)
 {
     auto loaded = test::Load(DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$TILEMODE"}, {"70", "0"}, {"0", "ENDSEC"}}) +
