@@ -7,6 +7,7 @@
 #include "dxf/dface.h"
 #include "dxf/ellipse.h"
 #include "dxf/entity_list.h"
+#include "dxf/hatch.h"
 #include "dxf/insert.h"
 #include "dxf/layer.h"
 #include "dxf/line.h"
@@ -15,6 +16,7 @@
 #include "dxf/point.h"
 #include "dxf/polyline.h"
 #include "dxf/solid.h"
+#include "dxf/spline.h"
 #include "dxf/trace.h"
 
 #include <string>
@@ -35,7 +37,8 @@ struct NestedInsert {
 
 // The DXF names of the kinds ForEachBlockContentList visits, in its order.
 inline constexpr std::string_view BlockContentKindNames[] = {"LINE",  "CIRCLE", "ARC",    "ELLIPSE",    "POINT",
-                                                             "SOLID", "TRACE",  "3DFACE", "LWPOLYLINE", "POLYLINE"};
+                                                             "SOLID", "TRACE",  "3DFACE", "LWPOLYLINE", "POLYLINE",
+                                                             "HATCH", "SPLINE"};
 
 // Everything one open DXF drawing holds: a list per entity kind and per table, the boxes, the
 // header values the renderer needs and the context of the block being defined. One database per
@@ -65,6 +68,8 @@ public:
         visit(dfaces);
         visit(lwpolys);
         visit(polylines);
+        visit(hatches);
+        visit(splines);
     }
 
     NamePool names; // declared first: every Name in the lists below points into it
@@ -79,6 +84,8 @@ public:
     EntityList<Dface> dfaces;
     EntityList<Lwpoly> lwpolys;
     EntityList<MPolyline> polylines;
+    EntityList<Hatch> hatches;
+    EntityList<Spline> splines;
     InsertList inserts;
     LayerList layers;
     BlockList blocks;

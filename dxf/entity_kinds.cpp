@@ -21,6 +21,8 @@ constexpr std::array Kinds = {
     EntityKind{"TRACE", ParseTrace, ParseTrace},
     EntityKind{"ELLIPSE", ParseEllipse, ParseEllipse},
     EntityKind{"POINT", ParsePoint, ParsePoint},
+    EntityKind{"HATCH", ParseHatch, ParseHatch},
+    EntityKind{"SPLINE", ParseSpline, ParseSpline},
 };
 
 } // namespace
