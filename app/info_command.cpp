@@ -55,7 +55,8 @@ int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err
     out << "paper extents: " << FormatBox(db->paperExtents) << '\n';
     out << "tile mode: " << db->tileMode << '\n';
     out << "records: LAYER=" << db->layers.Size() - 1 << " BLOCK=" << db->blocks.Size() - arrowheads
-        << " INSERT=" << db->inserts.Size();
+        << " INSERT="
+        << std::count_if(db->inserts.begin(), db->inserts.end(), [](const Insert &insert) { return !insert.generated; });
     std::string copies;
     size_t kind = 0;
     db->ForEachBlockContentList([&](const auto &list) {

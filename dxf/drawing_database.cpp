@@ -11,7 +11,10 @@ void DrawingDatabase::Clear()
 {
     ForEachBlockContentList([](auto &list) { list.FreeAll(); });
     inserts.FreeAll();
+    viewports.FreeAll();
     layers.FreeAll();
+    textStyles.FreeAll();
+    dimStyles.FreeAll();
     blocks.FreeAll();
     nestedInserts.clear();
     // Every Name is gone with the lists, so the pool can be emptied too.

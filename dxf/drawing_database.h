@@ -5,19 +5,26 @@
 #include "dxf/box.h"
 #include "dxf/circle.h"
 #include "dxf/dface.h"
+#include "dxf/dimens.h"
+#include "dxf/dimstyle.h"
 #include "dxf/ellipse.h"
 #include "dxf/entity_list.h"
 #include "dxf/hatch.h"
 #include "dxf/insert.h"
 #include "dxf/layer.h"
+#include "dxf/leader.h"
 #include "dxf/line.h"
+#include "dxf/mtext.h"
 #include "dxf/lwpoly.h"
 #include "dxf/name_pool.h"
 #include "dxf/point.h"
 #include "dxf/polyline.h"
 #include "dxf/solid.h"
 #include "dxf/spline.h"
+#include "dxf/text.h"
+#include "dxf/textstyle.h"
 #include "dxf/trace.h"
+#include "dxf/viewport.h"
 
 #include <string>
 #include <vector>
@@ -38,7 +45,8 @@ struct NestedInsert {
 // The DXF names of the kinds ForEachBlockContentList visits, in its order.
 inline constexpr std::string_view BlockContentKindNames[] = {"LINE",  "CIRCLE", "ARC",    "ELLIPSE",    "POINT",
                                                              "SOLID", "TRACE",  "3DFACE", "LWPOLYLINE", "POLYLINE",
-                                                             "HATCH", "SPLINE"};
+                                                             "HATCH", "SPLINE", "TEXT",   "MTEXT",      "DIMENSION",
+                                                             "LEADER"};
 
 // Everything one open DXF drawing holds: a list per entity kind and per table, the boxes, the
 // header values the renderer needs and the context of the block being defined. One database per
@@ -70,6 +78,10 @@ public:
         visit(polylines);
         visit(hatches);
         visit(splines);
+        visit(texts);
+        visit(mtexts);
+        visit(dimensions);
+        visit(leaders);
     }
 
     NamePool names; // declared first: every Name in the lists below points into it
@@ -86,8 +98,15 @@ public:
     EntityList<MPolyline> polylines;
     EntityList<Hatch> hatches;
     EntityList<Spline> splines;
+    EntityList<Text1> texts;
+    EntityList<Mtext> mtexts;
+    EntityList<Dimens> dimensions;
+    EntityList<Leader> leaders;
+    EntityList<Viewport> viewports;
     InsertList inserts;
     LayerList layers;
+    EntityList<TextStyle> textStyles;
+    EntityList<Dimstyle> dimStyles;
     BlockList blocks;
 
     std::vector<NestedInsert> nestedInserts; // until every block has been read

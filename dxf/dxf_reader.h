@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dxf/dxf_error.h"
+#include "dxf/text_encoding.h"
 
 #include <atomic>
 #include <cstddef>
@@ -67,10 +68,10 @@ public:
     void SetProgress(LoadProgressFn progress, const std::atomic<bool> *cancel);
 
     // The loop every table and entity parser runs: hands each group of one record to `take` up
-    // to the group-0 pair that starts the next record, and steps back onto that pair. A file that
-    // ends before it is truncated inside `what` ("a LINE entity").
+    // to the group-0 pair that starts the next record, and steps back onto that pair, whose value
+    // it returns. A file that ends before it is truncated inside `what` ("a LINE entity").
     template <typename TakeGroup>
-    void ReadRecordGroups(std::string_view what, TakeGroup &&take)
+    std::string_view ReadRecordGroups(std::string_view what, TakeGroup &&take)
     {
         for (;;) {
             ReadPair();
@@ -80,8 +81,14 @@ public:
             if (!HasPair())
                 Fail(DxfErrorKind::Truncated, "the file ends inside " + std::string(what));
         }
+        const std::string_view next = m_value;
         StepBack();
+        return next;
     }
+
+    // Text values in UTF-8, decoded by the drawing's version and code page.
+    TextDecoder &Decoder() { return m_textDecoder; }
+    std::string ValueText() const { return m_textDecoder.Decode(m_value); }
 
     [[noreturn]] void Fail(DxfErrorKind kind, std::string cause) const;
     const std::string &FileName() const { return m_fileName; }
@@ -94,6 +101,7 @@ private:
 
     std::string_view m_text;
     std::string m_fileName;
+    TextDecoder m_textDecoder;
     size_t m_end = 0; // just after the last line end; text beyond is not a line
     size_t m_pos = 0;
     long m_line = 0;

@@ -23,6 +23,12 @@ constexpr std::array Kinds = {
     EntityKind{"POINT", ParsePoint, ParsePoint},
     EntityKind{"HATCH", ParseHatch, ParseHatch},
     EntityKind{"SPLINE", ParseSpline, ParseSpline},
+    EntityKind{"TEXT", ParseText, ParseText},
+    EntityKind{"ATTRIB", ParseText, ParseText},
+    EntityKind{"MTEXT", ParseMtext, ParseMtext},
+    EntityKind{"DIMENSION", ParseDimension, ParseDimension},
+    EntityKind{"LEADER", ParseLeader, ParseLeader},
+    EntityKind{"VIEWPORT", ParseViewport, ParseViewport},
 };
 
 } // namespace

@@ -72,4 +72,19 @@ private:
     size_t m_cursor = NoCursor;
 };
 
+// Leaves the cursor on the first record whose `field` equals `key` and returns true, or on the
+// last record and returns false; an empty list returns false and keeps no cursor.
+template <typename T, typename Field, typename Key>
+bool FindFirst(EntityList<T> &list, Field T::*field, const Key &key)
+{
+    if (list.IsEmpty())
+        return false;
+    list.Rewind();
+    do {
+        if (list.Current().*field == key)
+            return true;
+    } while (list.Next());
+    return false;
+}
+
 } // namespace corvane

@@ -39,6 +39,7 @@ struct Insert {
     int32_t colour = ColourByLayer; // 62
     Name layer;                // 8
     Name lineType;             // 6
+    bool generated = false;    // made by the reader for a dimension or a leader arrow
 };
 
 // The cells of an array insert: counts below 1 count as 1, and a hostile file cannot make one

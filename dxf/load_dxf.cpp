@@ -158,6 +158,12 @@ private:
                 if (code == 1)
                     db.acadVersion = std::string(r.Value());
             });
+            r.Decoder().SetVersion(db.acadVersion);
+        } else if (name == "$DWGCODEPAGE") {
+            ReadHeaderVariable(r, [&](int code) {
+                if (code == 3)
+                    r.Decoder().SetCodePage(r.Value());
+            });
         }
     }
 
@@ -184,6 +190,10 @@ private:
         const std::string_view name = r.Value();
         if (name == "LAYER") {
             ParseLayer(m_ctx);
+        } else if (name == "STYLE") {
+            ParseTextStyle(m_ctx);
+        } else if (name == "DIMSTYLE") {
+            ParseDimstyle(m_ctx);
         } else if (name == "BLOCK") {
             ParseBlock(m_ctx, m_dimensionPass);
         } else if (name == "ENDSEC") {

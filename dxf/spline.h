@@ -3,6 +3,7 @@
 #include "dxf/entity_common.h"
 #include "dxf/insert.h"
 
+#include <span>
 #include <vector>
 
 namespace corvane {
@@ -16,6 +17,7 @@ struct MyPoint1 {
 };
 
 // One SPLINE: degree, flags, knots (single precision), weighted control points and fit points.
+// The arrays hold what the file gave, never more than its declared counts (72, 73, 74).
 struct Spline : EntityCommon {
     int32_t splineFlags = 0; // 70
     int32_t degree = 0;      // 71
@@ -26,5 +28,16 @@ struct Spline : EntityCommon {
 
 void ParseSpline(ParseContext &ctx);
 void PlaceForInsert(Spline &spline, const InsertPlacement &placement, DrawingDatabase &db);
+
+// The highest degree SampleBSpline evaluates; CAD writers stay far below it.
+inline constexpr int MaxSampledDegree = 16;
+
+// Points along the B-spline of `degree` over `knots` with weighted control points: `perSpan`
+// points from the start of every knot span of non-zero length, then the curve's end point
+// (weights make it rational; a weight that is not positive counts as 1). Empty when the knots
+// and control points do not make a spline of that degree: the knot count is not the control
+// point count + degree + 1, the knots decrease, or the curve has no span.
+std::vector<MyPoint1> SampleBSpline(int degree, std::span<const double> knots, std::span<const MyPoint1> controlPoints,
+                                    int perSpan);
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "render/render_driver.h"
 
 #include "render/bitmap_limits.h"
+#include "render/curve_drawers.h"
 #include "render/line_drawer.h"
 
 #include <algorithm>
@@ -134,19 +135,19 @@ void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
     };
     static const Kind Kinds[] = {
         {&OptionsSettings::onLine, DrawLines, [](const DrawingDatabase &db) { return !db.lines.IsEmpty(); }},
-        {&OptionsSettings::onCircle, nullptr, nullptr},
-        {&OptionsSettings::onArc, nullptr, nullptr},
+        {&OptionsSettings::onCircle, DrawCircles, [](const DrawingDatabase &db) { return !db.circles.IsEmpty(); }},
+        {&OptionsSettings::onArc, DrawArcs, [](const DrawingDatabase &db) { return !db.arcs.IsEmpty(); }},
         {&OptionsSettings::onText, nullptr, nullptr},
         {&OptionsSettings::onMtext, nullptr, nullptr},
-        {&OptionsSettings::onLwpolyline, nullptr, nullptr},
-        {&OptionsSettings::onPolyline, nullptr, nullptr},
+        {&OptionsSettings::onLwpolyline, DrawLwpolylines, [](const DrawingDatabase &db) { return !db.lwpolys.IsEmpty(); }},
+        {&OptionsSettings::onPolyline, DrawPolylines, [](const DrawingDatabase &db) { return !db.polylines.IsEmpty(); }},
         {&OptionsSettings::onHatch, nullptr, nullptr},
         {&OptionsSettings::on3Dface, nullptr, nullptr},
         {&OptionsSettings::onSolid, nullptr, nullptr},
         {&OptionsSettings::onTrace, nullptr, nullptr},
-        {&OptionsSettings::onEllipse, nullptr, nullptr},
+        {&OptionsSettings::onEllipse, DrawEllipses, [](const DrawingDatabase &db) { return !db.ellipses.IsEmpty(); }},
         {&OptionsSettings::onSpline, nullptr, nullptr},
-        {&OptionsSettings::onPoint, nullptr, nullptr},
+        {&OptionsSettings::onPoint, DrawPoints, [](const DrawingDatabase &db) { return !db.points.IsEmpty(); }},
         {&OptionsSettings::onLeader, nullptr, nullptr},
         {&OptionsSettings::onDimension, nullptr, nullptr},
     };

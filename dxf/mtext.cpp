@@ -1,0 +1,176 @@
+#include "dxf/mtext.h"
+
+#include "dxf/arc.h"
+#include "dxf/drawing_database.h"
+#include "dxf/dxf_reader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr double NoRotation = 999; // marks an MTEXT without group 50
+
+void EraseAll(std::string &text, std::string_view code)
+{
+    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at))
+        text.erase(at, code.size());
+}
+
+// The four corners of an MTEXT's box: the width along the direction, the height of its lines
+// also along the direction (a rough measure that has served its purpose).
+void GrowMtextBox(Box &box, const Mtext &m, double w, double h, double angle, bool rightAttached)
+{
+    const double x = m.insertX;
+    const double y = m.insertY;
+    const double dx = std::cos(angle);
+    const double dy = std::sin(angle);
+    double p1x = x + w * m.directionX;
+    const double p1y = y + w * m.directionY;
+    if (rightAttached)
+        p1x = x - w * m.directionX;
+    const bool bottomAttached = m.attachment >= 7 && m.attachment <= 9;
+    const double hs = bottomAttached ? -h : h;
+    box.Grow(x, y);
+    box.Grow(p1x, p1y);
+    box.Grow(x + hs * dx, y + hs * dy);
+    box.Grow(p1x + hs * dx, p1y + hs * dy);
+}
+
+} // namespace
+
+std::string CleanMtext(std::string text)
+{
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            // An escape keeps its next character, an escaped brace included.
+            cleaned += c;
+            cleaned += text[++i];
+        } else if (c != '{' && c != '}') {
+            cleaned += c;
+        }
+    }
+    const size_t font = cleaned.find("\\f");
+    const size_t end = cleaned.find(';');
+    if (font != std::string::npos && end != std::string::npos && end > font)
+        cleaned.erase(font, end - font + 1);
+    EraseAll(cleaned, "\\A0;");
+    EraseAll(cleaned, "\\A1;");
+    EraseAll(cleaned, "\\A2;");
+    return cleaned;
+}
+
+MtextLines CountMtextLines(std::string_view text)
+{
+    MtextLines lines;
+    if (text.empty())
+        return lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find("\\P", start);
+        const std::string_view piece = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        lines.longest = std::max(lines.longest, CharacterCount(piece));
+        ++lines.count;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+double DirectionAngle(double x, double y)
+{
+    double angle = 0;
+    if (x != 0)
+        angle = std::atan(std::abs(y) / std::abs(x));
+    else
+        angle = y != 0 ? HalfPi : 0;
+    if (x < 0 && y < 0) {
+        angle += Pi;
+    } else {
+        if (x < 0)
+            angle = Pi - angle;
+        if (y < 0)
+            angle = TwoPi - angle;
+    }
+    return angle;
+}
+
+void ParseMtext(ParseContext &ctx)
+{
+    DxfReader &r = ctx.reader;
+    DrawingDatabase &db = ctx.db;
+    Mtext m;
+    static_cast<EntityCommon &>(m) = DefaultCommon(db);
+    m.style = db.names.Intern("STANDARD");
+    m.rotationRad = NoRotation;
+    bool invisible = false;
+    std::string raw; // the chunks are joined before decoding: a split may cut a character
+    db.entityBox.Reset();
+    r.ReadRecordGroups("an MTEXT entity", [&](int code) {
+        switch (code) {
+        case 10: m.insertX = r.ValueDouble() - db.blockBaseX; break;
+        case 20: m.insertY = r.ValueDouble() - db.blockBaseY; break;
+        case 11: m.directionX = r.ValueDouble(); break;
+        case 21: m.directionY = r.ValueDouble(); break;
+        case 40: m.height = r.ValueDouble(); break;
+        case 41: m.refWidth = r.ValueDouble(); break;
+        case 71: m.attachment = r.ValueInt(); break;
+        case 72: m.drawingDirection = r.ValueInt(); break;
+        case 1:
+        case 3: raw += r.Value(); break;
+        case 7: m.style = db.names.Intern(r.Value()); break;
+        case 42: m.charWidth = r.ValueDouble(); break;
+        case 43: m.textHeightTotal = r.ValueDouble(); break;
+        case 50: m.rotationRad = r.ValueDouble(); break;
+        default: ReadCommonGroup(ctx, m, invisible); break;
+        }
+    });
+    m.text = CleanMtext(r.Decoder().Decode(raw));
+
+    const MtextLines lines = CountMtextLines(m.text);
+    const double longest = static_cast<double>(lines.longest);
+    if (m.refWidth < 0.0001)
+        m.refWidth = longest * m.height * 0.7;
+    if (longest * m.height < m.refWidth)
+        m.refWidth = longest * m.height;
+    const double angle = DirectionAngle(m.directionX, m.directionY);
+    if (m.rotationRad == NoRotation)
+        m.rotationRad = angle;
+
+    if (lines.count == 0 || invisible)
+        return;
+    const bool rightAttached = m.attachment == 3 || m.attachment == 6 || m.attachment == 9;
+    GrowMtextBox(db.entityBox, m, m.refWidth, static_cast<double>(lines.count) * m.height * 1.7, angle, rightAttached);
+    m.blockName = db.currentBlockName;
+    db.mtexts.Append(std::move(m));
+}
+
+void PlaceForInsert(Mtext &m, const InsertPlacement &placement, DrawingDatabase &db)
+{
+    InsertTransform(placement, m.insertX, m.insertY, m.insertX, m.insertY);
+    m.insertX -= db.blockBaseX;
+    m.insertY -= db.blockBaseY;
+    const double s = m.rotationRad + placement.rotation;
+    m.directionX = std::cos(s);
+    m.directionY = std::sin(s);
+    m.rotationRad = s;
+    // Sizes stay sizes under a mirroring insert.
+    const double sx = std::abs(placement.scaleX);
+    const double sy = std::abs(placement.scaleY);
+    m.height *= sy;
+    m.refWidth *= sx;
+    m.charWidth *= sx;
+    m.textHeightTotal *= sy;
+    const std::string_view text = m.text;
+    const double backslashes =
+        text.empty() ? 0 : static_cast<double>(std::count(text.begin(), text.end() - 1, '\\'));
+    GrowMtextBox(db.entityBox, m, m.refWidth, (backslashes + 1) * m.height * 1.7, s, false);
+}
+
+} // namespace corvane

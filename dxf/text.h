@@ -1,0 +1,32 @@
+#pragma once
+
+#include "dxf/entity_common.h"
+#include "dxf/insert.h"
+
+#include <string>
+
+namespace corvane {
+
+// One TEXT or ATTRIB. The text is UTF-8.
+struct Text1 : EntityCommon {
+    double insertX = 0;         // 10, first alignment point
+    double insertY = 0;         // 20
+    float height = 0;           // 40
+    std::string text;           // 1
+    float rotationDeg = 0;      // 50
+    float widthFactor = 1;      // 41
+    float oblique = 0;          // 51, degrees
+    Name style;                 // 7, "STANDARD" when absent
+    int32_t generationFlags = 0; // 71
+    int32_t hJustify = 0;       // 72
+    int32_t vJustify = 0;       // 73
+    double alignX = 0;          // 11, the insertion point when absent
+    double alignY = 0;          // 21
+};
+
+// TEXT and ATTRIB. Empty texts, invisible ones, attributes flagged invisible (70 = 1) and the
+// attributes of an invisible insert are not kept.
+void ParseText(ParseContext &ctx);
+void PlaceForInsert(Text1 &text, const InsertPlacement &placement, DrawingDatabase &db);
+
+} // namespace corvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "render/draw_context.h"
+
+namespace corvane {
+
+// The drawers of the kinds whose outlines bend: each draws every record of its list, once when
+// it lies outside blocks and once for every insert of its block otherwise. Curves are chains of
+// Bezier pieces of at most 90 degrees (arc_bezier.h); only a circle outside blocks is left to the
+// canvas's own ellipse, since no insert can squeeze it.
+void DrawCircles(DrawContext &ctx);  // circle_drawer.cpp
+void DrawArcs(DrawContext &ctx);     // circle_drawer.cpp
+void DrawPoints(DrawContext &ctx);   // point_drawer.cpp
+void DrawLwpolylines(DrawContext &ctx); // polyline_drawer.cpp
+void DrawPolylines(DrawContext &ctx);   // polyline_drawer.cpp
+void DrawEllipses(DrawContext &ctx); // ellipse_drawer.cpp
+
+// The size of a point symbol in device units from $PDSIZE: 0 is 5 % of the smaller side of the
+// view window halved, a positive size is in drawing units, a negative one a percentage of that
+// side, halved again.
+double PointSymbolSize(const ViewTransform &view, double pointSize);
+
+// Draws the symbols $PDMODE asks for about the device point (pu, pv) with the current pen: a
+// dot, plus, cross or tick (or nothing), then a circle and a square around it. Modes the format
+// does not define draw a dot. The symbol turns by `rotation` radians, counter-clockwise; the
+// circle has no direction to turn.
+void DrawPointSymbols(Canvas &canvas, int pointMode, double pu, double pv, double size, double rotation);
+
+// Sets the current position where a curve starts: a move, then a line of no length to the same
+// point. The curve's pieces continue from there.
+inline void StartCurveAt(Canvas &canvas, DevicePoint start)
+{
+    canvas.MoveTo(start);
+    canvas.LineTo(start);
+}
+
+// Calls drawOne(record) for every record of a list in file order with the list cursor on it,
+// giving a cancelled render a chance to stop every 1024 records.
+template <typename List, typename DrawOne>
+void DrawEachRecord(DrawContext &ctx, List &list, DrawOne &&drawOne)
+{
+    for (size_t i = 0; i < list.Size(); ++i) {
+        if ((i & 1023) == 0)
+            ctx.CheckCancel();
+        list.SetCursor(i);
+        drawOne(ctx, list[i]);
+    }
+}
+
+} // namespace corvane
