@@ -1,0 +1,269 @@
+#include "dxf/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace corvane {
+namespace {
+
+using test::DxfText;
+using test::EntitiesSection;
+using test::Load;
+
+std::string Tables(std::initializer_list<test::Pair> entries)
+{
+    return DxfText({{"0", "SECTION"}, {"2", "TABLES"}}) + DxfText(entries) + DxfText({{"0", "ENDSEC"}});
+}
+
+TEST(Styles, FontNamesDefaultsAndLookups)
+{
+    auto loaded = Load(Tables({
+        {"0", "STYLE"}, {"2", "Standard"}, {"3", "arial.ttf"}, {"1001", "ACAD"}, {"1000", "Arial Narrow"},
+        {"0", "STYLE"}, {"2", "Roman"}, {"3", "romans.shx"}, {"41", "0.8"},
+        {"0", "STYLE"}, {"2", "Dotted"}, {"3", "my.font.ttf"}, {"4", "big.shx"},
+        {"0", "DIMSTYLE"}, {"2", "Plain"},
+        {"0", "DIMSTYLE"}, {"2", "Set"}, {"40", "2"}, {"41", "2.5"}, {"45", "0.5"}, {"271", "2"}, {"341", "1F"},
+    }) + DxfText({{"0", "EOF"}}));
+    DrawingDatabase &db = *loaded.db;
+    ASSERT_EQ(db.textStyles.Size(), 3u);
+    EXPECT_EQ(db.textStyles[0].fontFile, "Arial Narrow") << "extended data's family replaces the file";
+    EXPECT_EQ(db.textStyles[1].fontFile, "romans");
+    EXPECT_FLOAT_EQ(db.textStyles[1].widthFactor, 0.8f);
+    EXPECT_EQ(db.textStyles[2].fontFile, "my");
+    EXPECT_EQ(db.textStyles[2].bigFontFile, "big");
+    EXPECT_FALSE(FindTextStyle(db.textStyles, "standard")) << "names are compared exactly";
+    EXPECT_EQ(db.textStyles.CursorIndex(), 2u);
+    EXPECT_TRUE(FindTextStyle(db.textStyles, "Roman"));
+    EXPECT_EQ(db.textStyles.CursorIndex(), 1u);
+
+    ASSERT_TRUE(FindDimStyle(db.dimStyles, "Plain"));
+    const Dimstyle &plain = db.dimStyles.Current();
+    EXPECT_EQ((std::array{plain.overallScale, plain.arrowSize, plain.extensionOffset, plain.extensionExtension,
+                          plain.textHeight, plain.textGap, plain.rounding}),
+              (std::array{1.0f, 0.18f, 0.0625f, 0.18f, 0.18f, 0.09f, -1.0f}));
+    EXPECT_EQ(plain.decimals, 4);
+    ASSERT_TRUE(FindDimStyle(db.dimStyles, "Set"));
+    EXPECT_EQ(db.dimStyles.Current().arrowSize, 2.5f);
+    EXPECT_EQ(db.dimStyles.Current().decimals, 2);
+    EXPECT_EQ(db.dimStyles.Current().leaderBlockHandle, "1F");
+}
+
+TEST(TextParser, BoxesAttributesAndSuppression)
+{
+    auto loaded = Load(EntitiesSection({
+        {"0", "TEXT"}, {"10", "10"}, {"20", "20"}, {"40", "2"}, {"1", "ABC"},
+        {"0", "ATTRIB"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", "hidden"}, {"70", "1"},
+        {"0", "ATTRIB"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", "shown"}, {"70", "9"}, {"11", "5"},
+        {"0", "INSERT"}, {"2", "Nothing"}, {"60", "1"}, {"66", "1"},
+        {"0", "ATTRIB"}, {"1", "one"}, {"0", "ATTRIB"}, {"1", "two"}, {"0", "SEQEND"},
+        {"0", "TEXT"}, {"1", "after"}, {"10", "1"}, {"20", "1"},
+        {"0", "TEXT"}, {"1", ""},
+    }));
+    ASSERT_TRUE(loaded.report.Ok());
+    const DrawingDatabase &db = *loaded.db;
+    ASSERT_EQ(db.texts.Size(), 3u);
+    const Text1 &abc = db.texts[0];
+    EXPECT_EQ(abc.text, "ABC");
+    EXPECT_EQ(abc.style, "STANDARD");
+    EXPECT_EQ((std::array{abc.alignX, abc.alignY}), (std::array{10.0, 20.0})) << "alignment falls back to insertion";
+    EXPECT_EQ(db.texts[1].text, "shown");
+    EXPECT_EQ(db.texts[1].alignX, 5);
+    EXPECT_EQ(db.texts[1].alignY, 0) << "each alignment coordinate falls back on its own";
+    EXPECT_EQ(db.texts[2].text, "after") << "the suppression ends with SEQEND";
+
+    // ABC at (10, 20), height 2: X 10 to 10 + 3 * 2 * 0.8, Y 19 to 23.
+    auto box = Load(EntitiesSection({{"0", "TEXT"}, {"10", "10"}, {"20", "20"}, {"40", "2"}, {"1", "ABC"}}));
+    EXPECT_DOUBLE_EQ(box.db->drawingExtents.minX, 10);
+    EXPECT_NEAR(box.db->drawingExtents.maxX, 14.8, 1e-6);
+    EXPECT_DOUBLE_EQ(box.db->drawingExtents.minY, 19);
+    EXPECT_DOUBLE_EQ(box.db->drawingExtents.maxY, 23);
+}
+
+TEST(MtextParser, CleaningLinesWidthsAndDirections)
+{
+    struct CleanCase {
+        const char *raw;
+        const char *clean;
+        size_t lines;
+        size_t longest;
+    };
+    const CleanCase cleans[] = {
+        {"{\\fArial|b0;Hello}\\PWorld", "Hello\\PWorld", 2, 5},
+        {"\\A1;Left\\P\\A0;x", "Left\\Px", 2, 4},
+        {"a;b\\fFont;c", "a;b\\fFont;c", 1, 11}, // the first ";" comes before the font change
+        {"\\{literal\\}", "\\{literal\\}", 1, 11},
+        {"", "", 0, 0},
+    };
+    for (const CleanCase &c : cleans) {
+        const std::string clean = CleanMtext(c.raw);
+        EXPECT_EQ(clean, c.clean) << c.raw;
+        const MtextLines lines = CountMtextLines(clean);
+        EXPECT_EQ(lines.count, c.lines) << c.raw;
+        EXPECT_EQ(lines.longest, c.longest) << c.raw;
+    }
+
+    struct DirectionCase {
+        double x, y, angle;
+    };
+    const double pi = 3.1415926536;
+    for (const DirectionCase &c : {DirectionCase{1, 0, 0}, DirectionCase{0, -1, 3 * pi / 2}, DirectionCase{-1, 0, pi},
+                                   DirectionCase{0, 1, pi / 2}, DirectionCase{-1, -1, 5 * pi / 4}, DirectionCase{1, -1, 7 * pi / 4},
+                                   DirectionCase{0, 0, 0}})
+        EXPECT_NEAR(DirectionAngle(c.x, c.y), c.angle, 1e-9) << c.x << ',' << c.y;
+
+    auto loaded = Load(EntitiesSection({
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "2"}, {"41", "100"}, {"3", "H"}, {"1", "i"},
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"11", "0"}, {"21", "-1"}, {"1", "Down"},
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", ""},
+    }));
+    ASSERT_EQ(loaded.db->mtexts.Size(), 2u) << "an empty MTEXT is not kept";
+    const Mtext &hi = loaded.db->mtexts[0];
+    EXPECT_EQ(hi.text, "Hi") << "chunks (group 3) come first";
+    EXPECT_DOUBLE_EQ(hi.refWidth, 4) << "two characters of height 2";
+    EXPECT_NEAR(loaded.db->mtexts[1].rotationRad, 4.7123889804, 1e-9);
+    EXPECT_DOUBLE_EQ(loaded.db->mtexts[1].refWidth, 4 * 1 * 0.7);
+}
+
+TEST(TextEncoding, VersionsAndCodePages)
+{
+    struct Case {
+        const char *what;
+        const char *version;
+        const char *codePage;
+        std::string raw;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"UTF-8 drawing", "AC1032", "ANSI_1252", "Gr\xC3\xBC\xC3\x9F""e", "Gr\xC3\xBC\xC3\x9F""e"},
+        {"Windows-1252 drawing", "AC1015", "ANSI_1252", "Gr\xFC\xDF""e", "Gr\xC3\xBC\xC3\x9F""e"},
+        {"DOS850 drawing", "AC1009", "DOS850", "\x81\xE1", "\xC3\xBC\xC3\x9F"},
+        {"Shift-JIS drawing", "AC1018", "ANSI_932", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"Cyrillic drawing", "AC1015", "ANSI_1251", "\xCF\xF0\xE8", "\xD0\x9F\xD1\x80\xD0\xB8"},
+        {"double-byte escape in an ANSI drawing", "AC1015", "ANSI_1252", "x\\M+193FAy", "x\xE6\x97\xA5y"},
+        {"unicode escapes stay for the drawers", "AC1015", "ANSI_1252", "\\U+00B0", "\\U+00B0"},
+        {"stray byte in a UTF-8 drawing", "AC1021", "", "a\xB0", "a\xC2\xB0"},
+    };
+    for (const Case &c : cases) {
+        std::string header = DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$ACADVER"}, {"1", c.version}});
+        if (*c.codePage)
+            header += DxfText({{"9", "$DWGCODEPAGE"}, {"3", c.codePage}});
+        header += DxfText({{"0", "ENDSEC"}});
+        auto loaded = Load(header + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "TEXT"}, {"40", "1"}, {"1", c.raw},
+                                             {"0", "ENDSEC"}, {"0", "EOF"}}));
+        ASSERT_EQ(loaded.db->texts.Size(), 1u) << c.what;
+        EXPECT_EQ(loaded.db->texts[0].text, c.utf8) << c.what;
+    }
+    // The box counts characters, not bytes: three Japanese characters are three wide.
+    auto loaded = Load(DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$ACADVER"}, {"1", "AC1027"}, {"0", "ENDSEC"}}) +
+                       EntitiesSection({{"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"},
+                                        {"1", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}}));
+    EXPECT_NEAR(loaded.db->drawingExtents.maxX, 3 * 0.8, 1e-9);
+}
+
+TEST(Dimensions, InsertsAtTopLevelAndCopiesInsideBlocks)
+{
+    const std::string blocks = DxfText({{"0", "SECTION"}, {"2", "BLOCKS"},
+                                        {"0", "BLOCK"}, {"2", "*D5"}, {"0", "LINE"}, {"10", "0"}, {"20", "0"}, {"11", "4"}, {"21", "0"},
+                                        {"0", "ENDBLK"},
+                                        {"0", "BLOCK"}, {"2", "A"}, {"10", "1"}, {"20", "0"},
+                                        {"0", "DIMENSION"}, {"2", "*D5"}, {"12", "10"}, {"22", "0"}, {"1", "12.5"},
+                                        {"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    auto loaded = Load(blocks + EntitiesSection({{"0", "DIMENSION"}, {"2", "*D5"}, {"12", "100"}, {"22", "0"}, {"8", "DIM"},
+                                                 {"0", "DIMENSION"}, {"2", "*Missing"}, {"60", "1"}}));
+    ASSERT_TRUE(loaded.report.Ok());
+    const DrawingDatabase &db = *loaded.db;
+    ASSERT_EQ(db.dimensions.Size(), 2u) << "the invisible one is not kept";
+    EXPECT_EQ(db.dimensions[0].textOverride, "12.5");
+    ASSERT_EQ(db.inserts.Size(), 1u);
+    EXPECT_EQ(db.inserts[0].insertedBlock, "*D5");
+    EXPECT_EQ(db.inserts[0].layer, "DIM");
+    EXPECT_EQ(db.inserts[0].placement.insertX, 100);
+    EXPECT_EQ(db.drawingExtents.minX, 100);
+    EXPECT_EQ(db.drawingExtents.maxX, 104);
+    // Inside block A the dimension's lines are copied, shifted by A's base once.
+    const auto copy = std::find_if(db.lines.begin(), db.lines.end(), [](const Line &l) { return l.blockName == "A"; });
+    ASSERT_NE(copy, db.lines.end());
+    EXPECT_EQ(copy->x1, 9);
+    EXPECT_EQ(copy->x2, 13);
+}
+
+TEST(Leaders, ArrowsFromStylesAndOverrides)
+{
+    const std::string styles = Tables({{"0", "DIMSTYLE"}, {"2", "Standard"}, {"41", "2.5"}, {"40", "1"}});
+    auto leader = [](std::initializer_list<test::Pair> extra, const char *x1, const char *y1) {
+        std::string text = DxfText({{"0", "LEADER"}, {"3", "Standard"}, {"76", "2"}, {"10", "10"}, {"20", "0"},
+                                    {"10", x1}, {"20", y1}});
+        return text + DxfText(extra);
+    };
+    struct Case {
+        const char *what;
+        std::string entity;
+        bool arrow;
+        double scale;
+        double rotation;
+    };
+    const double pi = 3.1415926536;
+    const Case cases[] = {
+        {"style arrow size", leader({}, "20", "0"), true, 2.5, -pi},
+        {"override of the size", leader({{"1000", "DSTYLE"}, {"1002", "{"}, {"1070", "41"}, {"1040", "0.18"}, {"1002", "}"}}, "20", "0"),
+         true, 0.18, -pi},
+        {"pointing down a vertical segment", leader({}, "10", "5"), true, 2.5, -1.5707964},
+        {"pointing up", leader({}, "10", "-5"), true, 2.5, 1.5707964},
+        {"no arrowhead", leader({{"71", "0"}}, "20", "0"), false, 0, 0},
+        {"unknown style", DxfText({{"0", "LEADER"}, {"3", "Other"}, {"76", "2"}, {"10", "0"}, {"20", "0"}, {"10", "1"}, {"20", "0"}}),
+         false, 0, 0},
+        {"one vertex: no arrow", DxfText({{"0", "LEADER"}, {"3", "Standard"}, {"76", "1"}, {"10", "0"}, {"20", "0"}}), false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        auto loaded = Load(styles + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + c.entity +
+                           DxfText({{"0", "ENDSEC"}, {"0", "EOF"}}));
+        ASSERT_TRUE(loaded.report.Ok()) << c.what << ": " << loaded.report.error->Message();
+        EXPECT_EQ(loaded.db->leaders.Size(), 1u) << c.what;
+        ASSERT_EQ(loaded.db->inserts.Size(), c.arrow ? 1u : 0u) << c.what;
+        if (c.arrow) {
+            const Insert &arrow = loaded.db->inserts[0];
+            EXPECT_EQ(arrow.insertedBlock, "Filled_Closed_Arrow") << c.what;
+            EXPECT_EQ(arrow.placement.insertX, 10) << c.what;
+            EXPECT_NEAR(arrow.placement.scaleX, c.scale, 1e-6) << c.what;
+            EXPECT_NEAR(arrow.placement.rotation, c.rotation, 1e-6) << c.what;
+        }
+    }
+
+    // More vertices than declared is an error naming the line, not a crash.
+    auto broken = Load(styles + EntitiesSection({{"0", "LEADER"}, {"76", "1"}, {"10", "0"}, {"20", "0"}, {"10", "1"}, {"20", "1"}}));
+    ASSERT_FALSE(broken.report.Ok());
+    EXPECT_GT(broken.report.error->line, 0);
+}
+
+TEST(Viewports, StoredOnlyWhenTheyShowAScaledView)
+{
+    struct Case {
+        const char *what;
+        std::initializer_list<test::Pair> groups;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"scale 1", {{"10", "50"}, {"20", "50"}, {"40", "100"}, {"41", "100"}, {"45", "100"}}, false},
+        {"view height 50", {{"10", "50"}, {"20", "50"}, {"40", "100"}, {"41", "100"}, {"45", "50"}}, true},
+        {"no view height", {{"10", "50"}, {"20", "50"}, {"40", "100"}, {"41", "100"}}, false},
+        {"height 0", {{"10", "50"}, {"20", "50"}, {"40", "100"}, {"41", "0"}, {"45", "50"}}, false},
+        {"view in extended data",
+         {{"41", "100"}, {"1040", "0"}, {"1040", "25"}, {"1040", "7"}, {"1040", "8"}}, true},
+    };
+    for (const Case &c : cases) {
+        std::string text = DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}, {"0", "VIEWPORT"}}) + DxfText(c.groups) +
+                           DxfText({{"0", "ENDSEC"}, {"0", "EOF"}});
+        auto loaded = Load(text);
+        EXPECT_EQ(loaded.db->viewports.Size(), c.stored ? 1u : 0u) << c.what;
+        EXPECT_TRUE(loaded.db->drawingExtents.minY <= loaded.db->drawingExtents.maxY) << c.what;
+    }
+    auto extended = Load(EntitiesSection({{"0", "VIEWPORT"}, {"41", "100"}, {"1040", "0"}, {"1040", "25"}, {"1040", "7"}, {"1040", "8"}}));
+    ASSERT_EQ(extended.db->viewports.Size(), 1u);
+    EXPECT_EQ(extended.db->viewports[0].viewHeight, 25);
+    EXPECT_EQ(extended.db->viewports[0].viewCentreX, 7);
+    EXPECT_EQ(extended.db->viewports[0].viewCentreY, 8);
+}
+
+} // namespace
+} // namespace corvane
