@@ -82,6 +82,9 @@ int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostre
         return ConversionInputError;
     }
 
+    for (const std::string &warning : report.warnings)
+        err << input.string() << ": warning: " << warning << std::endl;
+
     ImageRenderOptions options;
     const RenderedImage rendered = RenderDrawing(*db, settings, options);
     if (rendered.error) {

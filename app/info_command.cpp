@@ -56,7 +56,8 @@ int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err
     out << "tile mode: " << db->tileMode << '\n';
     out << "records: LAYER=" << db->layers.Size() - 1 << " BLOCK=" << db->blocks.Size() - arrowheads
         << " INSERT="
-        << std::count_if(db->inserts.begin(), db->inserts.end(), [](const Insert &insert) { return !insert.generated; });
+        << std::count_if(db->inserts.begin(), db->inserts.end(), [](const Insert &insert) { return !insert.generated; })
+        << " VIEWPORT=" << db->viewports.Size();
     std::string copies;
     size_t kind = 0;
     db->ForEachBlockContentList([&](const auto &list) {
