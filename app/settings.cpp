@@ -90,6 +90,7 @@ constexpr SettingsKey kKeys[] = {
     {"Options", "On Point", inOptions<&O::onPoint>()},
     {"Options", "On Leader", inOptions<&O::onLeader>()},
     {"Options", "On Viewport", inOptions<&O::onViewport>()},
+    {"Options", "Antialias", inOptions<&O::antialias>()},
 
     {"Batch", "Extension", inBatch<&B::extension>()},
     {"Batch", "Path", inBatch<&B::path>()},

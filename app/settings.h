@@ -63,6 +63,8 @@ struct OptionsSettings {
     bool onPoint = true;
     bool onLeader = true;
     bool onViewport = true;
+    // Smooth lines, curves, fills and text; off keeps the crisp look of the classic output.
+    bool antialias = false;
 
     friend bool operator==(const OptionsSettings&, const OptionsSettings&) = default;
 };

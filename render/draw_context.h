@@ -25,6 +25,7 @@ struct DrawContext {
     int screenDpi = 96;              // of the view bitmap; line weights are sized by it
     bool viewportPass = false;
     const std::atomic<bool> *cancel = nullptr;
+    const SystemColours *systemColours = nullptr; // the desktop's; the classic ones when null
 
     const OptionsSettings &Options() const { return settings.options; }
     // Called by long loops now and then.

@@ -3,6 +3,8 @@
 #include "render/bitmap_limits.h"
 #include "render/curve_drawers.h"
 #include "render/line_drawer.h"
+#include "render/text_drawer.h"
+#include "render/watermark.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,8 +139,8 @@ void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
         {&OptionsSettings::onLine, DrawLines, [](const DrawingDatabase &db) { return !db.lines.IsEmpty(); }},
         {&OptionsSettings::onCircle, DrawCircles, [](const DrawingDatabase &db) { return !db.circles.IsEmpty(); }},
         {&OptionsSettings::onArc, DrawArcs, [](const DrawingDatabase &db) { return !db.arcs.IsEmpty(); }},
-        {&OptionsSettings::onText, nullptr, nullptr},
-        {&OptionsSettings::onMtext, nullptr, nullptr},
+        {&OptionsSettings::onText, DrawTexts, [](const DrawingDatabase &db) { return !db.texts.IsEmpty(); }},
+        {&OptionsSettings::onMtext, DrawMtexts, [](const DrawingDatabase &db) { return !db.mtexts.IsEmpty(); }},
         {&OptionsSettings::onLwpolyline, DrawLwpolylines, [](const DrawingDatabase &db) { return !db.lwpolys.IsEmpty(); }},
         {&OptionsSettings::onPolyline, DrawPolylines, [](const DrawingDatabase &db) { return !db.polylines.IsEmpty(); }},
         {&OptionsSettings::onHatch, nullptr, nullptr},
@@ -162,6 +164,9 @@ void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
         if (progress)
             progress(percent);
     }
+    if (ctx.settings.watermark.enable)
+        DrawWatermark(ctx.canvas, ctx.settings.watermark, ctx.view,
+                      ctx.systemColours ? *ctx.systemColours : ClassicSystemColours());
     if (progress)
         progress(0);
 }

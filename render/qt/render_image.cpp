@@ -21,9 +21,12 @@ RenderedImage RenderDrawing(DrawingDatabase &db, const Settings &settings, const
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
     {
-        QPainterCanvas canvas(&image, options.antialiasing);
+        const auto antialiasing =
+            settings.options.antialias ? QPainterCanvas::Antialiasing::On : QPainterCanvas::Antialiasing::Off;
+        QPainterCanvas canvas(&image, antialiasing);
         DrawContext ctx{db, settings, result.plan.view, canvas};
         ctx.screenDpi = options.screenDpi;
+        ctx.systemColours = &options.systemColours;
         ctx.cancel = options.cancel;
         try {
             RedrawDrawing(ctx, ResolveWindowsColour(settings.main.bgColor, options.systemColours), options.progress);

@@ -14,7 +14,6 @@ namespace corvane {
 
 struct ImageRenderOptions {
     RenderRequest request;
-    QPainterCanvas::Antialiasing antialiasing = QPainterCanvas::Antialiasing::Off;
     SystemColours systemColours = ClassicSystemColours(); // for a background given as a system colour
     int screenDpi = 96;
     RenderProgressFn progress;

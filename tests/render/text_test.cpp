@@ -1,0 +1,254 @@
+#include "render/recording_canvas.h"
+#include "render/render_driver.h"
+#include "render/text_codes.h"
+#include "render/text_drawer.h"
+#include "render/watermark.h"
+
+#include "dxf/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using test::DxfText;
+using Calls = std::vector<std::string>;
+
+TEST(TextCodes, StripFormatCodes)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"{\\fArial;Hello}", "Hello"},
+        {"\\H2.5;Big\\W0.8;narrow", "Bignarrow"},
+        {"a;b\\fX;c", "a;bc"},                       // a ";" before the code does not protect it
+        {"\\LUnder\\l and \\Oover\\o \\Kstruck\\k", "Under and over struck"},
+        {"a\\~b", "a\xC2\xA0" "b"},
+        {"\\\\ \\{x\\}", "\\ {x}"},
+        {"\\U+00B1;x", "\\U+00B1;x"},                // a unicode escape is not a code with ";"
+        {"one\\Ptwo", "one\\Ptwo"},
+        {"\\C1;red\\c", "red\\c"},                   // without a ";" a code is shown as written
+        {"plain; text", "plain; text"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StripFormatCodes(c.in), c.out) << c.in;
+}
+
+TEST(TextCodes, UnstackAndSpecialCharacters)
+{
+    EXPECT_EQ(UnstackFractions("\\S3^4;"), "3\\P4");
+    EXPECT_EQ(UnstackFractions("a\\S1/2;b"), "a1/2b");
+    EXPECT_EQ(UnstackFractions("\\S1#2; and \\S5^8;"), "1#2 and 5\\P8");
+
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"%%c25", "\xC3\x98" "25"},
+        {"50%%d", "50\xC2\xB0"},
+        {"%%p0.1", "\xC2\xB1" "0.1"},
+        {"%%%", "%"},
+        {"%%065", "A"},
+        {"%%000", "%%000"},
+        {"%%uunder%%o", "under"},
+        {"\\U+00B1", "\xC2\xB1"},
+        {"\\U+XYZW", "\\U+XYZW"},
+        {"Ab  \r\n", "Ab"},
+        {"a\rb", "ab"},
+        {"%%", "%%"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DecodeSpecialChars(c.in), c.out) << c.in;
+}
+
+struct Scene {
+    explicit Scene(test::Loaded drawing) : loaded(std::move(drawing)) {}
+    test::Loaded loaded;
+    Settings settings;
+    ViewTransform view;
+    RecordingCanvas canvas;
+};
+
+// Each TextOut with the text settings and the font in force when it was made.
+Calls DrawTextsOf(Scene &scene, bool mtext = false)
+{
+    DrawContext ctx{*scene.loaded.db, scene.settings, scene.view, scene.canvas};
+    if (mtext)
+        DrawMtexts(ctx);
+    else
+        DrawTexts(ctx);
+    Calls outs;
+    std::string settings, font;
+    for (const std::string &call : scene.canvas.Calls()) {
+        if (call.starts_with("TextOut"))
+            outs.push_back(settings + ' ' + font + ' ' + call);
+        else if (call.starts_with("Text("))
+            settings = call;
+        else if (call.starts_with("Font("))
+            font = call;
+    }
+    return outs;
+}
+
+void Configure(Scene &scene, double scale)
+{
+    scene.view.viewLeft = 0;
+    scene.view.viewTop = 100;
+    scene.view.viewScaleX = scene.view.viewScaleY = scale;
+}
+
+TEST(TextDrawer, FontHeightRotationAndColour)
+{
+    Scene scene{test::Load(test::EntitiesSection({
+        {"0", "TEXT"}, {"10", "10"}, {"20", "20"}, {"40", "2.5"}, {"50", "44.6"}, {"62", "1"}, {"1", "{\\fArial;Hello}"},
+        {"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"40", "0.1"}, {"1", "tiny%%d"},
+    }))};
+    Configure(scene, 4);
+    const Calls expected = {
+        "Text(24,#FF0000,transparent) Font(-13,0,450,400,---,Arial) TextOut(40,320,\"Hello\")",
+        // 0.1 * 4 * 1.3 = 0.52 rounds to 1 pixel: height -1. A by-layer text on layer 0 is black.
+        "Text(24,#000000,transparent) Font(-1,0,0,400,---,Arial) TextOut(0,400,\"tiny\xC2\xB0\")",
+    };
+    EXPECT_EQ(DrawTextsOf(scene), expected);
+}
+
+TEST(TextDrawer, JustificationTable)
+{
+    auto text = [](int h, int v, double rotation = 0) {
+        Text1 t;
+        t.insertX = 1;
+        t.insertY = 2;
+        t.alignX = 10;
+        t.alignY = 20;
+        t.height = 4;
+        t.hJustify = h;
+        t.vJustify = v;
+        t.rotationDeg = static_cast<float>(rotation);
+        return SingleLineAnchor(t);
+    };
+    struct Case {
+        int h, v;
+        float x, y;
+        uint32_t align;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 2, TextAlignBaseline | TextAlignLeft},
+        {1, 0, 10, 2, TextAlignBaseline | TextAlignCenter},
+        {2, 0, 10, 2, TextAlignBaseline | TextAlignRight},
+        {4, 0, 10, 2, TextAlignBaseline | TextAlignCenter},
+        {0, 1, 1, 20, TextAlignBottom | TextAlignLeft},
+        {2, 1, 10, 20, TextAlignBottom | TextAlignRight},
+        {0, 3, 1, 20, TextAlignTop | TextAlignLeft},
+        {1, 3, 10, 20, TextAlignTop | TextAlignCenter},
+        {1, 2, 10, 22.6f, TextAlignTop | TextAlignCenter}, // middle: lifted by 0.65 of the height
+        {3, 0, 10, 20, TextAlignBaseline},                 // aligned: the second point
+        {5, 3, 1, 2, TextAlignBaseline},                   // fit: the first point, whatever V is
+        {7, 0, 10, 20, TextAlignBaseline},                 // outside the table
+    };
+    for (const Case &c : cases) {
+        const TextAnchor a = text(c.h, c.v);
+        EXPECT_NEAR(a.x, c.x, 1e-5) << c.h << ',' << c.v;
+        EXPECT_NEAR(a.y, c.y, 1e-5) << c.h << ',' << c.v;
+        EXPECT_EQ(a.align, c.align) << c.h << ',' << c.v;
+    }
+    // At 90 degrees the lift goes to the left.
+    const TextAnchor turned = text(1, 2, 90);
+    EXPECT_NEAR(turned.x, 10 - 2.6, 1e-5);
+    EXPECT_NEAR(turned.y, 20, 1e-5);
+}
+
+TEST(TextDrawer, FitWidthAndBlockColour)
+{
+    Scene fit{test::Load(test::EntitiesSection({
+        {"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"}, {"40", "1"}, {"72", "5"}, {"1", "abc"},
+        {"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"11", "10"}, {"21", "0"}, {"40", "1"}, {"72", "5"}, {"1", "{\\C1;}"},
+    }))};
+    Configure(fit, 2);
+    const Calls calls = DrawTextsOf(fit);
+    // 20 pixels over 3 + 2.2 characters: 3.85 rounds to 4; an empty text keeps width 0.
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_NE(calls[0].find("Font(-3,4,0,400,---,Arial)"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[1].find("Font(-3,0,0,400,---,Arial)"), std::string::npos) << calls[1];
+
+    const std::string blocks = DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "LAYER"}, {"2", "RED"}, {"62", "1"},
+                                        {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"},
+                                        {"0", "TEXT"}, {"8", "0"}, {"10", "1"}, {"20", "0"}, {"40", "1"}, {"1", "on0"},
+                                        {"0", "TEXT"}, {"8", "OTHER"}, {"62", "3"}, {"10", "0"}, {"20", "0"}, {"40", "1"},
+                                        {"1", "own"}, {"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    Scene block{test::Load(blocks + test::EntitiesSection({{"0", "INSERT"}, {"2", "B"}, {"8", "RED"}, {"10", "5"},
+                                                            {"20", "5"}, {"50", "90"}, {"42", "2"}}))};
+    Configure(block, 1);
+    const Calls placed = DrawTextsOf(block);
+    // Turned 90 degrees and scaled 2 in Y: the text on layer 0 takes the insert's red; the
+    // other keeps its own green. Heights follow the Y scale.
+    const Calls expected = {
+        "Text(24,#FF0000,transparent) Font(-3,0,900,400,---,Arial) TextOut(5,94,\"on0\")",
+        "Text(24,#00FF00,transparent) Font(-3,0,900,400,---,Arial) TextOut(5,95,\"own\")",
+    };
+    EXPECT_EQ(placed, expected);
+}
+
+TEST(MtextDrawer, LinesAttachmentsAndRotation)
+{
+    Scene scene{test::Load(test::EntitiesSection({
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"71", "1"}, {"1", "one\\Ptwo\\P"},
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"71", "7"}, {"50", "0.0174"}, {"1", "\\S3^4;"},
+    }))};
+    Configure(scene, 1);
+    scene.settings.options.fontName = "Arial";
+    const Calls calls = DrawTextsOf(scene, true);
+    const Calls expected = {
+        "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,50,\"one\")",
+        "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,67,\"two\")",
+        // Bottom-left, one break: the first line moves back 1.6 heights; 0.0174 rad is 9.97
+        // tenths of a degree, truncated to 9.
+        "Text(8,#000000,transparent) Font(-13,0,9,400,---,Arial) TextOut(0,34,\"3\")",
+        "Text(8,#000000,transparent) Font(-13,0,9,400,---,Arial) TextOut(0,51,\"4\")",
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+TEST(Watermark, PlacementsInsideThePicture)
+{
+    ViewTransform view;
+    view.viewRight = 200;
+    view.viewTop = 100;
+    WatermarkSettings w;
+    w.text = "ABCD";
+    w.fontSize = 10;
+    w.color = 255;
+    struct Case {
+        int placement;
+        double angle;
+        const char *call;
+    };
+    // The recording canvas measures 4 characters of height 10 as 20 x 10.
+    const Case cases[] = {
+        {0, 0, "TextOut(0,0,\"ABCD\")"},
+        {8, 0, "TextOut(200,100,\"ABCD\")"},
+        {4, 30, "TextOut(100,50,\"ABCD\")"},
+        {8, 90, "TextOut(200,80,\"ABCD\")"}, // reading upwards, its foot on the bottom edge
+        {1, 0, "TextOut(100,0,\"ABCD\")"},
+    };
+    for (const Case &c : cases) {
+        RecordingCanvas canvas;
+        w.placement = c.placement;
+        w.angle = c.angle;
+        DrawWatermark(canvas, w, view, ClassicSystemColours());
+        const Calls calls = canvas.DrawingCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0], c.call) << c.placement << " at " << c.angle;
+    }
+    RecordingCanvas canvas;
+    w.fontStyle = "1010";
+    w.angle = 44.5;
+    DrawWatermark(canvas, w, view, ClassicSystemColours());
+    EXPECT_NE(std::find(canvas.Calls().begin(), canvas.Calls().end(), "Font(-10,0,450,700,-u-,Arial)"), canvas.Calls().end());
+    EXPECT_NE(std::find(canvas.Calls().begin(), canvas.Calls().end(), "Text(0,#FF0000,transparent)"), canvas.Calls().end());
+}
+
+} // namespace
+} // namespace corvane
