@@ -24,9 +24,12 @@ constexpr int EllipseMinPoints = 4;
 constexpr int SplinePointsPerSpan = 8;
 
 // Boundary coordinates and bulges pass through single precision as they are read, as they
-// always have in this program; values beyond the float range stay at its ends.
+// always have in this program; values beyond the float range stay at its ends, and a value that
+// overflowed in the arithmetic of a hostile file becomes 0.
 double Single(double value)
 {
+    if (std::isnan(value))
+        return 0;
     return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
@@ -53,7 +56,7 @@ enum EdgeType { LineEdge = 1, CircularArcEdge = 2, EllipticArcEdge = 3, SplineEd
 // The groups of one edge as read. Which fields mean what depends on the edge type (group 72).
 struct EdgeData {
     int32_t type = 0;
-    double x = 0, y = 0;   // 10, 20: start of a line; centre of an arc; spline control point
+    double x = 0, y = 0;   // 10, 20: start of a line; centre of an arc or ellipse
     double x2 = 0, y2 = 0; // 11, 21: end of a line; major axis end of an ellipse, from its centre
     double value40 = 0;    // 40: radius of an arc; minor to major ratio of an ellipse
     double startDeg = 0;   // 50
@@ -81,8 +84,9 @@ EdgeRun LineRun(const EdgeData &e)
     return {{{e.x, e.y, 0}}, e.x2, e.y2};
 }
 
-// A clockwise edge (group 73 is 0) measures its angles clockwise: its points lie at the
-// negated angles, and the arc runs from the start angle towards decreasing angles.
+// The degrees an arc or elliptic arc edge covers from its start angle to its end angle, in its
+// own direction. A clockwise edge (group 73 is 0) measures its angles clockwise: its points lie
+// at the negated angles, and it runs towards decreasing angles.
 double Sweep(const EdgeData &e)
 {
     double sweep = std::fmod(e.endDeg - e.startDeg, 360.0);
@@ -311,7 +315,7 @@ private:
                 if (taking)
                     vertices.back().bulge = SingleValue();
                 break;
-            case 330:
+            case 330: // a source handle without its count
                 break;
             case 97:
                 ReadSourceHandles();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace corvane {
@@ -178,6 +179,11 @@ std::vector<MyPoint1> SampleBSpline(int degree, std::span<const double> knots, s
         return MyPoint1{d[p].x / d[p].w, d[p].y / d[p].w, 1};
     };
 
+    // Values near the ends of the double range can overflow on the way; such points are left out.
+    auto keep = [&](const MyPoint1 &point) {
+        if (std::isfinite(point.x) && std::isfinite(point.y))
+            out.push_back(point);
+    };
     size_t lastSpan = p;
     for (size_t span = p; span < n; ++span) {
         const double t0 = knots[span];
@@ -186,9 +192,9 @@ std::vector<MyPoint1> SampleBSpline(int degree, std::span<const double> knots, s
             continue;
         lastSpan = span;
         for (int j = 0; j < perSpan; ++j)
-            out.push_back(evaluate(span, t0 + (t1 - t0) * j / perSpan));
+            keep(evaluate(span, t0 + (t1 - t0) * j / perSpan));
     }
-    out.push_back(evaluate(lastSpan, knots[n]));
+    keep(evaluate(lastSpan, knots[n]));
     return out;
 }
 

@@ -229,6 +229,7 @@ TEST(SettingsStore, FirstSaveWritesEveryKeyInOrder)
               "On Point=1\n"
               "On Leader=1\n"
               "On Viewport=1\n"
+        "Antialias=0\n"
               "\n"
               "[Batch]\n"
               "Extension=jpg\n"
