@@ -3,6 +3,7 @@
 #include "render/bitmap_limits.h"
 #include "render/curve_drawers.h"
 #include "render/line_drawer.h"
+#include "render/spline_drawer.h"
 #include "render/text_drawer.h"
 #include "render/watermark.h"
 
@@ -148,7 +149,7 @@ void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
         {&OptionsSettings::onSolid, nullptr, nullptr},
         {&OptionsSettings::onTrace, nullptr, nullptr},
         {&OptionsSettings::onEllipse, DrawEllipses, [](const DrawingDatabase &db) { return !db.ellipses.IsEmpty(); }},
-        {&OptionsSettings::onSpline, nullptr, nullptr},
+        {&OptionsSettings::onSpline, DrawSplines, [](const DrawingDatabase &db) { return !db.splines.IsEmpty(); }},
         {&OptionsSettings::onPoint, DrawPoints, [](const DrawingDatabase &db) { return !db.points.IsEmpty(); }},
         {&OptionsSettings::onLeader, nullptr, nullptr},
         {&OptionsSettings::onDimension, nullptr, nullptr},
