@@ -16,10 +16,12 @@ namespace {
 constexpr double QuarterTolerance = 1e-8;
 
 // Degrees to radians the way the arc pieces have always been placed: pi to ten decimals, so
-// that cos 90 degrees is about -5.1e-12 rather than 0.
-long double PieceRadians(double degrees)
+// that cos 90 degrees is about -5.1e-12 rather than 0. The product is formed in extended
+// precision; the sines and cosines of double precision that follow are rounded to single
+// precision anyway, and the extended ones cost several times as much.
+double PieceRadians(double degrees)
 {
-    return static_cast<long double>(degrees) * 3.1415926536L * (1.0L / 180.0L);
+    return static_cast<double>(static_cast<long double>(degrees) * 3.1415926536L * (1.0L / 180.0L));
 }
 
 void Append(BezierPointList &list, float u, float v)
@@ -32,7 +34,7 @@ void Append(BezierPointList &list, float u, float v)
 double AngleOnCircle(double u, double v, double uc, double vc, double r)
 {
     double angle = RadiansToDegrees(std::acos((u - uc) / r));
-    // Below the centre on the screen is below it in the drawing too: the lower half turns.
+    // A point below the centre on the screen (larger v) lies on the lower half, at a negative angle.
     if (v > vc)
         angle = -angle;
     if (angle < 0)
@@ -54,8 +56,8 @@ void AppendArcPiece(BezierPointList &list, double a0, double a1, double uc, doub
     if (list.lastIndex + 3 >= BezierPointList::Capacity)
         return;
     const double d = a1 - a0;
-    const long double r0 = PieceRadians(a0);
-    const long double r1 = PieceRadians(a1);
+    const double r0 = PieceRadians(a0);
+    const double r1 = PieceRadians(a1);
     const float p0u = static_cast<float>(uc + r * std::cos(r0));
     const float p0v = static_cast<float>(vc - r * std::sin(r0));
     const float p3u = static_cast<float>(uc + r * std::cos(r1));
@@ -68,8 +70,8 @@ void AppendArcPiece(BezierPointList &list, double a0, double a1, double uc, doub
     const double h = k * d * r * (1.0 / 90);
 
     // The handles leave P0 along the tangent at a0 and reach P3 along the tangent at a1.
-    const long double t0 = PieceRadians(a0 + 90);
-    const long double t1 = PieceRadians(a1 - 90);
+    const double t0 = PieceRadians(a0 + 90);
+    const double t1 = PieceRadians(a1 - 90);
     const float p1u = static_cast<float>(p0u + h * std::cos(t0));
     const float p1v = static_cast<float>(p0v - h * std::sin(t0));
     const float p2u = static_cast<float>(p3u + h * std::cos(t1));

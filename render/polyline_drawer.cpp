@@ -4,6 +4,7 @@
 #include "render/entity_entry.h"
 #include "render/pens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -21,17 +22,21 @@ enum class WidthRule { WithUserWidth, Always };
 
 void SetPenWidth(Canvas &canvas, int width)
 {
+    if (canvas.CurrentPen().width == width)
+        return;
     Pen pen = canvas.CurrentPen();
     pen.width = width;
     canvas.SetPen(pen);
 }
 
 // The pen of a polyline `width` drawing units wide, on top of the user's pen width; an insert
-// multiplies the width by its X scale. Widths are not filled bands: a wide polyline is a thick
-// outline.
+// multiplies the width by the size of its X scale. Widths are not filled bands: a wide polyline
+// is a thick outline. A width that rounds to no pixel keeps the user's width instead of one pixel
+// less, so that polylines without width look like the lines beside them.
 int WidthPen(const DrawContext &ctx, float width, double insertScale = 1)
 {
-    return DeviceRound(width * ctx.view.viewScaleX * insertScale) + ctx.Options().lineWeight - 1;
+    const int userWidth = ctx.Options().lineWeight;
+    return std::max(DeviceRound(width * ctx.view.viewScaleX * insertScale) + userWidth - 1, userWidth);
 }
 
 void DrawModelChain(DrawContext &ctx, Canvas &canvas, std::span<const MyPoint> vertices)
@@ -131,7 +136,7 @@ void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<con
     }
 
     DrawBlockInstances(ctx, record, *canvas, [&](const InsertPlacement &placement) {
-        // A mirroring insert keeps the width: the size of the scale counts, not its sign.
+        // A mirroring insert keeps the width.
         if (widthCounts)
             SetPenWidth(*canvas, WidthPen(ctx, width, std::abs(placement.scaleX)));
         DrawInstanceChain(ctx, *canvas, vertices, placement);

@@ -1,0 +1,360 @@
+#include "render/face_drawers.h"
+
+#include "dxf/palette.h"
+#include "render/arc_bezier.h"
+#include "render/curve_drawers.h"
+#include "render/entity_entry.h"
+#include "render/pens.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+namespace corvane {
+
+namespace {
+
+// Bulges up to this size make straight edges, as in the polyline drawers: at a bulge of 0.0001
+// the arc of a 10 000-pixel chord strays half a pixel from it. A bulge of exactly this size is
+// straight too; leaving its edge out of the path would cut the corner of the filled area.
+constexpr double StraightBulge = 0.0001;
+
+// An insert on a layer other than "0" passes its colour, layer and line type on to the entities
+// of its block that lie on layer "0"; all other entities keep their own.
+bool TakesInsertAttributes(const EntityCommon &record, const Insert &insert)
+{
+    return !(insert.layer == "0") && record.layer == "0";
+}
+
+// The draw-time expansion for the filled kinds, whose brush follows rules of its own: for every
+// insert of the record's block prepare(insert) sets the brush and pen, then place(placement)
+// draws each cell of the insert. A prepare that returns false (nothing to draw in) ends the whole
+// record, later inserts included.
+template <typename Prepare, typename Place>
+void ForEachInstance(DrawContext &ctx, const EntityCommon &record, Prepare &&prepare, Place &&place)
+{
+    InsertList &inserts = ctx.db.inserts;
+    inserts.Rewind();
+    while (IsBlockInserted(inserts, record.blockName, ctx.Options().onDimensionBlock)) {
+        const Insert &insert = inserts.Current();
+        if (!prepare(insert))
+            return;
+        const InsertArray array = ArrayOf(insert);
+        for (int cell = 0; cell < array.Cells(); ++cell)
+            place(array.Cell(insert.placement, cell));
+        if (!inserts.Next())
+            break;
+    }
+}
+
+// Black and white pictures fill in black too.
+Rgb ForColourMode(const DrawContext &ctx, Rgb colour)
+{
+    return ctx.Options().colorMode == 0 ? AciPalette(0) : colour;
+}
+
+std::optional<Rgb> LayerFillColour(DrawContext &ctx, std::string_view layer)
+{
+    const Layer *found = ctx.db.layers.Lookup(layer);
+    if (!found || !(found->name == layer))
+        return AciPalette(0);
+    if (found->IsOff())
+        return std::nullopt;
+    return AciPalette(found->colour);
+}
+
+void SetBrushIfChanged(Canvas &canvas, const Brush &brush)
+{
+    if (!(canvas.CurrentBrush() == brush))
+        canvas.SetBrush(brush);
+}
+
+// ---- HATCH ----
+
+// The hatch brushes have four directions. A pattern turned to exactly one of them gets its
+// lines; any other angle gets the diagonal cross, which reads as "hatched" whatever the
+// direction. Solid fill wins over the angle.
+BrushStyle HatchBrushStyle(const Hatch &hatch)
+{
+    if (hatch.solidFill == 1)
+        return BrushStyle::Solid;
+    if (hatch.patternAngle == 0)
+        return BrushStyle::Horizontal;
+    if (hatch.patternAngle == 45)
+        return BrushStyle::BackwardDiagonal;
+    if (hatch.patternAngle == 90)
+        return BrushStyle::Vertical;
+    if (hatch.patternAngle == 135)
+        return BrushStyle::ForwardDiagonal;
+    return BrushStyle::DiagonalCross;
+}
+
+// One boundary loop of a hatch outside blocks as a figure of the current path: a move to its
+// first vertex, then a line or a Bezier arc to each next vertex. Positions relative to the view
+// window pass through single precision, as the polyline drawers place them, so a hatch and the
+// polyline around it meet on the same pixels.
+void AppendModelLoop(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices)
+{
+    const double left = view.viewLeft;
+    const double top = view.viewTop;
+    const float startU = static_cast<float>((vertices[0].x - left) * view.viewScaleX + view.deviceOffsetX);
+    const float startV = static_cast<float>((top - vertices[0].y) * view.viewScaleY + view.deviceOffsetY);
+    StartCurveAt(canvas, {DeviceRound(startU), DeviceRound(startV)});
+
+    DevicePointBuffer buffer;
+    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+        const MyPoint &from = vertices[i];
+        const MyPoint &to = vertices[i + 1];
+        const float u1 = static_cast<float>(to.x - left);
+        const float v1 = static_cast<float>(top - to.y);
+        if (std::abs(from.bulge) <= StraightBulge) {
+            canvas.LineTo({DeviceRound(u1 * view.viewScaleX + view.deviceOffsetX),
+                           DeviceRound(v1 * view.viewScaleY + view.deviceOffsetY)});
+            continue;
+        }
+        const float u0 = static_cast<float>(from.x - left);
+        const float v0 = static_cast<float>(top - from.y);
+        const BezierPointList list = BuildArcBezier(ArcForm::Bulge, u0, v0, u1, v1, from.bulge);
+        canvas.PolyBezierTo(MapBezierPoints(view, list, 0, 0, 1, 1, buffer));
+    }
+}
+
+// One boundary loop of a hatch inside a block, placed by an insert.
+void AppendPlacedLoop(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices,
+                      const InsertPlacement &placement)
+{
+    const double baseU = placement.insertX - view.viewLeft;
+    const double baseV = view.viewTop - placement.insertY;
+    const InsertPlacement scaleAndTurn{0, 0, placement.scaleX, placement.scaleY, placement.rotation};
+    // The block point's offset from the insertion point, in single precision.
+    auto offset = [&](const MyPoint &p, float &ru, float &rv) {
+        double x = 0, y = 0;
+        InsertTransform(scaleAndTurn, p.x, p.y, x, y);
+        ru = static_cast<float>(x);
+        rv = static_cast<float>(y);
+    };
+
+    float ru = 0, rv = 0;
+    offset(vertices[0], ru, rv);
+    const float startU = static_cast<float>((baseU + ru) * view.viewScaleX + view.deviceOffsetX);
+    const float startV = static_cast<float>((baseV - rv) * view.viewScaleY + view.deviceOffsetY);
+    StartCurveAt(canvas, {DeviceRound(startU), DeviceRound(startV)});
+
+    DevicePointBuffer buffer;
+    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+        const MyPoint &from = vertices[i];
+        const MyPoint &to = vertices[i + 1];
+        if (std::abs(from.bulge) <= StraightBulge) {
+            offset(to, ru, rv);
+            const float u1 = static_cast<float>(baseU + ru);
+            const float v1 = static_cast<float>(baseV - rv);
+            canvas.LineTo({DeviceRound(u1 * view.viewScaleX + view.deviceOffsetX),
+                           DeviceRound(v1 * view.viewScaleY + view.deviceOffsetY)});
+            continue;
+        }
+        // Built in block coordinates and mapped through the insert, so that a mirroring insert
+        // mirrors the arc with everything else.
+        const BezierPointList list = BuildArcBezier(ArcForm::Bulge, from.x, -from.y, to.x, -to.y, from.bulge);
+        canvas.PolyBezierTo(MapBezierPointsThroughInsert(view, list, baseU, baseV, placement.scaleX,
+                                                         placement.scaleY, placement.rotation, buffer));
+    }
+}
+
+// Every loop of the hatch becomes one figure of a single path, filled once with the alternate
+// rule: an island inside the outer loop is crossed twice and stays empty. The fill draws no
+// outline; the boundary, when the drawing shows one, is an entity of its own.
+template <typename AppendLoop>
+void FillLoops(Canvas &canvas, const Hatch &hatch, AppendLoop &&appendLoop)
+{
+    canvas.BeginPath();
+    for (const std::vector<MyPoint> &loop : hatch.loops)
+        if (!loop.empty())
+            appendLoop(std::span<const MyPoint>(loop));
+    canvas.EndPath();
+    canvas.FillPath();
+}
+
+void DrawHatch(DrawContext &ctx, const Hatch &hatch)
+{
+    if (std::all_of(hatch.loops.begin(), hatch.loops.end(), [](const auto &loop) { return loop.empty(); }))
+        return;
+    Canvas *canvas = SpaceFilter(ctx, hatch);
+    if (!canvas)
+        return;
+    const std::optional<Rgb> colour = EntityFillColour(ctx, hatch.colour, hatch.layer);
+    if (!colour)
+        return;
+    DrawerStateRestore restore(*canvas);
+    const Brush own{ForColourMode(ctx, *colour), HatchBrushStyle(hatch)};
+    canvas->SetBrush(own);
+
+    const ViewTransform &view = ctx.view;
+    if (hatch.blockName == NoBlock) {
+        FillLoops(*canvas, hatch, [&](std::span<const MyPoint> loop) { AppendModelLoop(view, *canvas, loop); });
+        return;
+    }
+    ForEachInstance(
+        ctx, hatch,
+        [&](const Insert &insert) {
+            Brush brush = own;
+            if (TakesInsertAttributes(hatch, insert)) {
+                const std::optional<Rgb> passed = InsertFillColour(ctx, insert);
+                if (!passed)
+                    return false;
+                brush.colour = ForColourMode(ctx, *passed);
+            }
+            SetBrushIfChanged(*canvas, brush);
+            return true;
+        },
+        [&](const InsertPlacement &placement) {
+            FillLoops(*canvas, hatch,
+                      [&](std::span<const MyPoint> loop) { AppendPlacedLoop(view, *canvas, loop, placement); });
+        });
+}
+
+// ---- SOLID and TRACE ----
+
+// A SOLID's corners run 1, 2, 4, 3 around its outline (the file gives the third and fourth
+// corners crosswise). A SOLID whose fourth corner repeats its first is a triangle written
+// corner after corner, and is joined 1, 2, 3, 4. A TRACE is always joined 1, 2, 4, 3.
+enum class CornerRule { TriangleTest, Crosswise };
+
+void FillQuad(Canvas &canvas, const std::array<DevicePoint, 4> &d, bool cornersInOrder)
+{
+    const std::array<DevicePoint, 4> polygon =
+        cornersInOrder ? std::array{d[0], d[1], d[2], d[3]} : std::array{d[0], d[1], d[3], d[2]};
+    canvas.Polygon(polygon);
+}
+
+// Sets the pen with setPen() and a solid brush of the fill colour; false when either resolves
+// to no colour.
+template <typename SetPen>
+bool SetQuadPenAndBrush(DrawContext &ctx, Canvas &canvas, const std::optional<Rgb> &fill, SetPen &&setPen)
+{
+    if (!fill || !setPen())
+        return false;
+    SetBrushIfChanged(canvas, {ForColourMode(ctx, *fill), BrushStyle::Solid});
+    return true;
+}
+
+void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
+{
+    Canvas *canvas = SpaceFilter(ctx, q);
+    if (!canvas)
+        return;
+    DrawerStateRestore restore(*canvas);
+    if (!SetQuadPenAndBrush(ctx, *canvas, EntityFillColour(ctx, q.colour, q.layer),
+                            [&] { return SetEntityPen(ctx, q.colour, q.layer, q.lineType, *canvas); }))
+        return;
+
+    const double xs[4] = {q.x1, q.x2, q.x3, q.x4};
+    const double ys[4] = {q.y1, q.y2, q.y3, q.y4};
+    if (q.blockName == NoBlock) {
+        std::array<DevicePoint, 4> d;
+        for (int k = 0; k < 4; ++k)
+            d[k] = ctx.view.ToDevice(xs[k], ys[k]);
+        FillQuad(*canvas, d, rule == CornerRule::TriangleTest && q.x4 == q.x1 && q.y4 == q.y1);
+        return;
+    }
+
+    ForEachInstance(
+        ctx, q,
+        [&](const Insert &insert) {
+            const std::optional<Rgb> fill = TakesInsertAttributes(q, insert) ? InsertFillColour(ctx, insert)
+                                                                              : EntityFillColour(ctx, q.colour, q.layer);
+            return SetQuadPenAndBrush(ctx, *canvas, fill,
+                                      [&] { return SetBlockEntityPen(ctx, q, insert, *canvas); });
+        },
+        [&](const InsertPlacement &placement) {
+            // The triangle test compares the placed corners, in the single precision they are
+            // placed with.
+            float ru[4], rv[4];
+            std::array<DevicePoint, 4> d;
+            for (int k = 0; k < 4; ++k) {
+                const double sx = xs[k] * placement.scaleX;
+                const double sy = ys[k] * placement.scaleY;
+                ru[k] = static_cast<float>(RotatePoint(sx, sy, placement.rotation, Axis::X));
+                rv[k] = static_cast<float>(RotatePoint(sx, sy, placement.rotation, Axis::Y));
+                d[k] = InsertedDevicePoint(ctx.view, placement, xs[k], ys[k]);
+            }
+            FillQuad(*canvas, d, rule == CornerRule::TriangleTest && ru[3] == ru[0] && rv[3] == rv[0]);
+        });
+}
+
+// ---- 3DFACE ----
+
+void Outline(Canvas &canvas, const std::array<DevicePoint, 4> &d)
+{
+    canvas.MoveTo(d[0]);
+    canvas.LineTo(d[1]);
+    canvas.LineTo(d[2]);
+    canvas.LineTo(d[3]);
+    canvas.LineTo(d[0]);
+}
+
+// All four edges are drawn whatever the invisible-edge flags say: a face seen from above shows
+// the edges a hidden-line view would hide.
+void DrawDface(DrawContext &ctx, const Dface &face)
+{
+    Canvas *canvas = SpaceFilter(ctx, face);
+    if (!canvas)
+        return;
+    DrawerStateRestore restore(*canvas);
+    if (!SetEntityPen(ctx, face.colour, face.layer, face.lineType, *canvas))
+        return;
+    const double xs[4] = {face.x1, face.x2, face.x3, face.x4};
+    const double ys[4] = {face.y1, face.y2, face.y3, face.y4};
+    std::array<DevicePoint, 4> d;
+    if (face.blockName == NoBlock) {
+        for (int k = 0; k < 4; ++k)
+            d[k] = ctx.view.ToDevice(xs[k], ys[k]);
+        Outline(*canvas, d);
+        return;
+    }
+    DrawBlockInstances(ctx, face, *canvas, [&](const InsertPlacement &placement) {
+        for (int k = 0; k < 4; ++k)
+            d[k] = InsertedDevicePoint(ctx.view, placement, xs[k], ys[k]);
+        Outline(*canvas, d);
+    });
+}
+
+} // namespace
+
+std::optional<Rgb> EntityFillColour(DrawContext &ctx, int colour, std::string_view layer)
+{
+    if (colour != ColourByBlock && colour != ColourByLayer)
+        return AciPalette(colour);
+    return LayerFillColour(ctx, layer);
+}
+
+std::optional<Rgb> InsertFillColour(DrawContext &ctx, const Insert &insert)
+{
+    if (insert.colour == ColourByLayer)
+        return LayerFillColour(ctx, insert.layer);
+    return AciPalette(insert.colour);
+}
+
+void DrawHatches(DrawContext &ctx)
+{
+    DrawEachRecord(ctx, ctx.db.hatches, DrawHatch);
+}
+
+void DrawSolids(DrawContext &ctx)
+{
+    DrawEachRecord(ctx, ctx.db.solids,
+                   [](DrawContext &c, const Solid &solid) { DrawQuad(c, solid, CornerRule::TriangleTest); });
+}
+
+void DrawTraces(DrawContext &ctx)
+{
+    DrawEachRecord(ctx, ctx.db.traces,
+                   [](DrawContext &c, const Trace &trace) { DrawQuad(c, trace, CornerRule::Crosswise); });
+}
+
+void DrawDfaces(DrawContext &ctx)
+{
+    DrawEachRecord(ctx, ctx.db.dfaces, DrawDface);
+}
+
+} // namespace corvane

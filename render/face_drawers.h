@@ -1,0 +1,30 @@
+#pragma once
+
+#include "render/draw_context.h"
+
+#include <optional>
+#include <string_view>
+
+namespace corvane {
+
+// The drawers of the area kinds. Each draws every record of its list in file order, once when it
+// lies outside blocks and once for every insert (and array cell) of its block otherwise.
+//
+// A HATCH is not drawn line by line: it is filled with one of the canvas's hatch brushes, chosen
+// by its pattern angle, or solid; all its boundary loops make one path filled with the alternate
+// rule, so islands stay empty. SOLID and TRACE are filled four-corner polygons outlined with the
+// entity's pen; a 3DFACE is an outline only.
+void DrawHatches(DrawContext &ctx);
+void DrawSolids(DrawContext &ctx);
+void DrawTraces(DrawContext &ctx);
+void DrawDfaces(DrawContext &ctx);
+
+// The fill colour of an area entity: its own colour number, or for 0 and 256 its layer's colour
+// (black when the layer is unknown). Nothing when the layer is switched off.
+std::optional<Rgb> EntityFillColour(DrawContext &ctx, int colour, std::string_view layer);
+
+// The fill colour an insert passes on to the layer-"0" entities of its block: only 256 defers to
+// the insert's layer; every other number, 0 included, is taken as it stands.
+std::optional<Rgb> InsertFillColour(DrawContext &ctx, const Insert &insert);
+
+} // namespace corvane
