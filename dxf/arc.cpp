@@ -67,9 +67,10 @@ void ParseArc(ParseContext &ctx)
     });
 
     // An arc drawn from below the plane (extrusion 0, 0, -1) is the mirror image of the same
-    // numbers seen from above: mirror about the Y axis, which also reverses its direction.
-    if (extrusionZ < 0 && std::abs(extrusionZ + 1) < 0.01) {
-        arc.centreX = -arc.centreX;
+    // numbers seen from above: mirror about the Y axis, which also reverses its direction. The
+    // mirror acts on the file's coordinate, before the block base is taken off.
+    if (IsDownwardExtrusion(extrusionZ)) {
+        arc.centreX = -(arc.centreX + db.blockBaseX) - db.blockBaseX;
         auto mirror = [](double d) { return d <= 180 ? 180 - d : 540 - d; };
         const double start = mirror(arc.endAngle);
         arc.endAngle = mirror(arc.startAngle);

@@ -20,6 +20,7 @@ void ParseCircle(ParseContext &ctx)
     Circle circle;
     static_cast<EntityCommon &>(circle) = DefaultCommon(db);
     bool invisible = false;
+    double extrusionZ = 1;
     db.entityBox.Reset();
     r.ReadRecordGroups("a CIRCLE entity", [&](int code) {
         switch (code) {
@@ -32,11 +33,18 @@ void ParseCircle(ParseContext &ctx)
         case 40:
             circle.radius = r.ValueDouble();
             break;
+        case 230:
+            extrusionZ = r.ValueDouble();
+            break;
         default:
             ReadCommonGroup(ctx, circle, invisible);
             break;
         }
     });
+    // A circle drawn from below the plane has its centre in a frame whose X axis points the
+    // other way; the mirror acts on the file's coordinate, before the block base is taken off.
+    if (IsDownwardExtrusion(extrusionZ))
+        circle.centreX = -(circle.centreX + db.blockBaseX) - db.blockBaseX;
     // Invisible circles are not kept, but they still count for the extents.
     db.entityBox.Grow(circle.centreX - circle.radius, circle.centreY - circle.radius);
     db.entityBox.Grow(circle.centreX + circle.radius, circle.centreY + circle.radius);

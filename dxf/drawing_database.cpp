@@ -32,6 +32,7 @@ void DrawingDatabase::Clear()
     acadVersion.clear();
     tileMode = 1;
     measurementFactor = 0;
+    decimalSeparator = '.';
     pointMode = 0;
     pointSize = 0;
     modelOwnerHandle = Name();

@@ -128,6 +128,7 @@ public:
     std::string acadVersion; // $ACADVER, for reports
     int32_t tileMode = 1;    // $TILEMODE; 0 renders paper space
     float measurementFactor = 0; // 1 for imperial drawings, 1/25.4 for metric ones
+    char decimalSeparator = '.'; // of the file's numbers; dimensions write their measurements with it
     int32_t pointMode = 0;   // $PDMODE
     double pointSize = 0;    // $PDSIZE
     Name modelOwnerHandle;

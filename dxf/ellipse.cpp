@@ -12,23 +12,25 @@ namespace corvane {
 
 namespace {
 
-// The box of the ellipse's four axis end points; the parameter range is not considered.
-void GrowBoxByEllipseAxes(Box &box, const Ellipse1 &e)
+// The box of the part of the ellipse that is drawn, from points along it (64 a turn, and both
+// ends): the axis end points alone miss the extremes of a turned ellipse and take in the whole
+// ellipse for an arc.
+void GrowBoxByEllipse(Box &box, const Ellipse1 &e)
 {
-    const double length = std::sqrt(e.majorX * e.majorX + e.majorY * e.majorY);
-    double angle = 0;
-    if (length != 0) {
-        angle = std::acos(std::clamp(e.majorX / length, -1.0, 1.0));
-        if (e.majorY < 0)
-            angle = -angle;
-        if (angle < 0)
-            angle += TwoPi;
+    const double minorX = -e.majorY * e.axisRatio;
+    const double minorY = e.majorX * e.axisRatio;
+    double start = e.startParam;
+    double sweep = e.endParam - e.startParam;
+    if (sweep <= 0)
+        sweep += TwoPi;
+    if (sweep <= 0 || sweep > TwoPi || e.startParam == e.endParam)
+        sweep = TwoPi;
+    const int steps = std::max(4, static_cast<int>(std::ceil(sweep / TwoPi * 64)));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = start + sweep * i / steps;
+        box.Grow(e.centreX + e.majorX * std::cos(t) + minorX * std::sin(t),
+                 e.centreY + e.majorY * std::cos(t) + minorY * std::sin(t));
     }
-    box.Grow(e.centreX + e.majorX, e.centreY + e.majorY);
-    box.Grow(e.centreX - e.majorX, e.centreY - e.majorY);
-    const double minor = length * e.axisRatio;
-    box.Grow(e.centreX + minor * std::cos(angle + HalfPi), e.centreY + minor * std::sin(angle + HalfPi));
-    box.Grow(e.centreX + minor * std::cos(angle - HalfPi), e.centreY + minor * std::sin(angle - HalfPi));
 }
 
 } // namespace
@@ -84,7 +86,7 @@ void ParseEllipse(ParseContext &ctx)
     if (invisible)
         return;
     ellipse.blockName = db.currentBlockName;
-    GrowBoxByEllipseAxes(db.entityBox, db.ellipses.Append(std::move(ellipse)));
+    GrowBoxByEllipse(db.entityBox, db.ellipses.Append(std::move(ellipse)));
 }
 
 void PlaceForInsert(Ellipse1 &e, const InsertPlacement &placement, DrawingDatabase &db)
@@ -110,7 +112,7 @@ void PlaceForInsert(Ellipse1 &e, const InsertPlacement &placement, DrawingDataba
         e.endParam = -e.startParam;
         e.startParam = start;
     }
-    GrowBoxByEllipseAxes(db.entityBox, e);
+    GrowBoxByEllipse(db.entityBox, e);
 }
 
 } // namespace corvane

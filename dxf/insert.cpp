@@ -47,6 +47,13 @@ void InsertTransform(const InsertPlacement &p, double x, double y, double &outX,
     outY = ry + p.insertY;
 }
 
+void MirrorForDownwardExtrusion(InsertPlacement &placement)
+{
+    placement.insertX = -placement.insertX;
+    placement.scaleX = -placement.scaleX;
+    placement.rotation = -placement.rotation;
+}
+
 InsertArray InsertArray::Of(int32_t columnCount, int32_t rowCount, double columnSpacing, double rowSpacing)
 {
     constexpr int MaxCells = 1'000'000;
@@ -125,6 +132,7 @@ void ParseInsert(ParseContext &ctx)
     bool invisible = false;
     bool attributesFollow = false;
     double degrees = 0;
+    double extrusionZ = 1;
     r.ReadRecordGroups("an INSERT entity", [&](int code) {
         switch (code) {
         case 2: insert.insertedBlock = db.names.Intern(r.Value()); break;
@@ -144,10 +152,13 @@ void ParseInsert(ParseContext &ctx)
         case 6: insert.lineType = db.names.Intern(r.Value()); break;
         case 60: invisible = r.ValueBool(); break;
         case 66: attributesFollow = r.ValueBool(); break;
+        case 230: extrusionZ = r.ValueDouble(); break;
         default: break;
         }
     });
     insert.placement.rotation = degrees * 3.1415926536 * (1.0 / 180);
+    if (IsDownwardExtrusion(extrusionZ))
+        MirrorForDownwardExtrusion(insert.placement);
     if (invisible) {
         // The attributes of an invisible insert are hidden with it.
         db.attributeSuppression = attributesFollow;
@@ -181,6 +192,7 @@ void ParseNestedInsert(ParseContext &ctx)
     nested.enclosingBaseX = db.blockBaseX;
     nested.enclosingBaseY = db.blockBaseY;
     double degrees = 0;
+    double extrusionZ = 1;
     int32_t columns = 1, rows = 1;
     double columnSpacing = 0, rowSpacing = 0;
     r.ReadRecordGroups("an INSERT entity", [&](int code) {
@@ -195,10 +207,13 @@ void ParseNestedInsert(ParseContext &ctx)
         case 71: rows = r.ValueInt(); break;
         case 44: columnSpacing = r.ValueDouble(); break;
         case 45: rowSpacing = r.ValueDouble(); break;
+        case 230: extrusionZ = r.ValueDouble(); break;
         default: break;
         }
     });
     nested.placement.rotation = degrees * 3.1415926536 * (1.0 / 180);
+    if (IsDownwardExtrusion(extrusionZ))
+        MirrorForDownwardExtrusion(nested.placement);
     nested.array = InsertArray::Of(columns, rows, columnSpacing, rowSpacing);
     db.nestedInserts.push_back(std::move(nested));
 }

@@ -24,6 +24,17 @@ struct InsertPlacement {
 };
 void InsertTransform(const InsertPlacement &placement, double x, double y, double &outX, double &outY);
 
+// An extrusion of (0, 0, -1): the entity lies in the plane seen from below, whose X axis is
+// the world's -X. Only that direction is told apart; other tilted planes are drawn as read.
+inline bool IsDownwardExtrusion(double z)
+{
+    return z < 0 && (z + 1 < 0.01 && z + 1 > -0.01);
+}
+
+// An insert seen from below, in world terms: the insertion point and the block's X axis
+// mirrored, the turn reversed.
+void MirrorForDownwardExtrusion(InsertPlacement &placement);
+
 // One INSERT met outside block definitions (and the inserts dimensions and leaders place). Its
 // block's entities are drawn once for every insert of the block, and once for every cell of an
 // insert with columns and rows.

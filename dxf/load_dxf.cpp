@@ -256,6 +256,7 @@ LoadReport LoadDxfText(std::string_view text, const std::string &fileName, Drawi
 
     DxfReader reader(text, fileName);
     reader.DetectDecimalSeparator();
+    db.decimalSeparator = reader.DecimalSeparator();
     reader.SetProgress(options.progress, options.cancel);
     Dispatcher dispatcher(reader, db, report);
     try {

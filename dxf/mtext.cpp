@@ -19,24 +19,23 @@ void EraseAll(std::string &text, std::string_view code)
         text.erase(at, code.size());
 }
 
-// The four corners of an MTEXT's box: the width along the direction, the height of its lines
-// also along the direction (a rough measure that has served its purpose).
-void GrowMtextBox(Box &box, const Mtext &m, double w, double h, double angle, bool rightAttached)
+// The four corners of an MTEXT's box: `w` along the text's direction, `h` across it (lines
+// follow each other downwards), both placed by the attachment point.
+void GrowMtextBox(Box &box, const Mtext &m, double w, double h, double angle)
 {
-    const double x = m.insertX;
-    const double y = m.insertY;
     const double dx = std::cos(angle);
     const double dy = std::sin(angle);
-    double p1x = x + w * m.directionX;
-    const double p1y = y + w * m.directionY;
-    if (rightAttached)
-        p1x = x - w * m.directionX;
-    const bool bottomAttached = m.attachment >= 7 && m.attachment <= 9;
-    const double hs = bottomAttached ? -h : h;
-    box.Grow(x, y);
-    box.Grow(p1x, p1y);
-    box.Grow(x + hs * dx, y + hs * dy);
-    box.Grow(p1x + hs * dx, p1y + hs * dy);
+    const int column = (m.attachment - 1) % 3; // left, centre, right
+    const int row = (m.attachment - 1) / 3;    // top, middle, bottom
+    const bool known = m.attachment >= 1 && m.attachment <= 9;
+    const double left = !known || column == 0 ? 0 : column == 1 ? -w / 2 : -w;
+    const double below = !known || row == 0 ? h : row == 1 ? h / 2 : 0; // extent below the point
+    for (const double along : {left, left + w}) {
+        for (const double down : {below - h, below}) {
+            // "Down" is the direction a quarter turn clockwise from the text's.
+            box.Grow(m.insertX + along * dx + down * dy, m.insertY + along * dy - down * dx);
+        }
+    }
 }
 
 } // namespace
@@ -145,8 +144,7 @@ void ParseMtext(ParseContext &ctx)
 
     if (lines.count == 0 || invisible)
         return;
-    const bool rightAttached = m.attachment == 3 || m.attachment == 6 || m.attachment == 9;
-    GrowMtextBox(db.entityBox, m, m.refWidth, static_cast<double>(lines.count) * m.height * 1.7, angle, rightAttached);
+    GrowMtextBox(db.entityBox, m, m.refWidth, static_cast<double>(lines.count) * m.height * 1.7, m.rotationRad);
     m.blockName = db.currentBlockName;
     db.mtexts.Append(std::move(m));
 }
@@ -170,7 +168,7 @@ void PlaceForInsert(Mtext &m, const InsertPlacement &placement, DrawingDatabase 
     const std::string_view text = m.text;
     const double backslashes =
         text.empty() ? 0 : static_cast<double>(std::count(text.begin(), text.end() - 1, '\\'));
-    GrowMtextBox(db.entityBox, m, m.refWidth, (backslashes + 1) * m.height * 1.7, s, false);
+    GrowMtextBox(db.entityBox, m, m.refWidth, (backslashes + 1) * m.height * 1.7, s);
 }
 
 } // namespace corvane

@@ -3,9 +3,57 @@
 #include "dxf/drawing_database.h"
 #include "dxf/dxf_reader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
+
+void GrowTextBox(Box &box, const Text1 &t)
+{
+    // An estimate: characters 0.8 of the height wide, half a height of descent and half a
+    // height above the capitals, laid out from the point the justification names and turned
+    // with the text.
+    const double width = static_cast<double>(CharacterCount(t.text)) * t.height * 0.8;
+    const double h = t.height;
+    double anchorX = t.alignX;
+    double anchorY = t.alignY;
+    double left = 0;
+    double right = width;
+    switch (t.hJustify) {
+    case 1:
+    case 4: left = -width / 2; right = width / 2; break;
+    case 2: left = -width; right = 0; break;
+    case 3:
+    case 5:
+        // Aligned and fit text runs from the first point to the second.
+        anchorX = t.insertX;
+        anchorY = t.insertY;
+        right = std::max(std::hypot(t.alignX - t.insertX, t.alignY - t.insertY), 0.0);
+        break;
+    default:
+        anchorX = t.insertX;
+        anchorY = t.insertY;
+        break;
+    }
+    if (t.hJustify == 0 && t.vJustify == 0) {
+        anchorX = t.insertX;
+        anchorY = t.insertY;
+    }
+    double bottom = -0.5 * h;
+    double top = 1.5 * h;
+    switch (t.hJustify == 5 || t.hJustify == 3 ? 0 : t.vJustify) {
+    case 2: bottom = -h; top = h; break;
+    case 3: bottom = -1.5 * h; top = 0.5 * h; break;
+    default: break;
+    }
+    const double angle = t.rotationDeg * 3.14159265358979323846 / 180;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    for (const double x : {left, right}) {
+        for (const double y : {bottom, top})
+            box.Grow(anchorX + x * c - y * s, anchorY + x * s + y * c);
+    }
+}
 
 void ParseText(ParseContext &ctx)
 {
@@ -45,12 +93,7 @@ void ParseText(ParseContext &ctx)
             t.alignX = t.insertX;
         if (!hasAlignY)
             t.alignY = t.insertY;
-        // An estimate: characters 0.8 of the height wide, ascent and descent around the line.
-        db.entityBox.Grow(t.insertX, t.insertY);
-        db.entityBox.Grow(t.alignX, t.alignY);
-        db.entityBox.GrowX(t.insertX + static_cast<double>(CharacterCount(t.text)) * t.height * 0.8);
-        db.entityBox.GrowY(t.insertY + t.height * 1.5);
-        db.entityBox.GrowY(t.insertY - t.height * 0.5);
+        GrowTextBox(db.entityBox, t);
         t.blockName = db.currentBlockName;
         db.texts.Append(std::move(t));
     }

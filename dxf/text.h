@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dxf/box.h"
 #include "dxf/entity_common.h"
 #include "dxf/insert.h"
 
@@ -27,6 +28,9 @@ struct Text1 : EntityCommon {
 // TEXT and ATTRIB. Empty texts, invisible ones, attributes flagged invisible (70 = 1) and the
 // attributes of an invisible insert are not kept.
 void ParseText(ParseContext &ctx);
+// Grows a box by an estimate of the text's extent: its characters 0.8 of the height wide, laid
+// out from the point its justification names and turned with it.
+void GrowTextBox(Box &box, const Text1 &text);
 void PlaceForInsert(Text1 &text, const InsertPlacement &placement, DrawingDatabase &db);
 
 } // namespace corvane

@@ -75,14 +75,29 @@ TEST(CurveParsers, VisibilityDefpointsAndBoxes)
         EXPECT_EQ(loaded.db->drawingExtents.IsComplete(), c.widensExtents) << c.what;
     }
 
-    // The box of an ellipse is that of its axis end points.
-    auto ellipse = Load(EntitiesSection({{"0", "ELLIPSE"}, {"10", "0"}, {"20", "0"}, {"11", "0"}, {"21", "5"}, {"40", "0.5"},
-                                         {"41", "0"}, {"42", "1"}}));
-    const Box &box = ellipse.db->drawingExtents;
-    EXPECT_NEAR(box.minX, -2.5, Tolerance);
-    EXPECT_NEAR(box.maxX, 2.5, Tolerance);
-    EXPECT_NEAR(box.minY, -5, Tolerance);
-    EXPECT_NEAR(box.maxY, 5, Tolerance);
+    // The box of an ellipse covers the part that is drawn: the whole of a full one, only the arc
+    // of a partial one, and the true extremes of a turned one.
+    struct EllipseCase {
+        const char *what;
+        const char *majorX, *majorY, *start, *end;
+        Box box;
+    };
+    const EllipseCase ellipses[] = {
+        {"full, upright", "0", "5", "0", "6.283185307179586", Box{-2.5, -5, 2.5, 5}},
+        {"a quarter from the major axis end", "5", "0", "0", "1.5707963267948966", Box{0, 0, 5, 2.5}},
+        {"turned 45 degrees, ratio 1: a circle", "3", "3", "0", "6.283185307179586",
+         Box{-std::sqrt(18.0), -std::sqrt(18.0), std::sqrt(18.0), std::sqrt(18.0)}},
+    };
+    for (const EllipseCase &c : ellipses) {
+        auto ellipse = Load(EntitiesSection({{"0", "ELLIPSE"}, {"10", "0"}, {"20", "0"}, {"11", c.majorX}, {"21", c.majorY},
+                                             {"40", std::string(c.majorX) == "3" ? "1" : "0.5"}, {"41", c.start},
+                                             {"42", c.end}}));
+        const Box &box = ellipse.db->drawingExtents;
+        EXPECT_NEAR(box.minX, c.box.minX, 0.01) << c.what;
+        EXPECT_NEAR(box.maxX, c.box.maxX, 0.01) << c.what;
+        EXPECT_NEAR(box.minY, c.box.minY, 0.01) << c.what;
+        EXPECT_NEAR(box.maxY, c.box.maxY, 0.01) << c.what;
+    }
 
     // Seen from below, an ellipse runs the other way: its parameters turn into their negatives.
     auto below = Load(EntitiesSection({{"0", "ELLIPSE"}, {"10", "0"}, {"20", "0"}, {"11", "4"}, {"21", "3"}, {"40", "0.5"},
@@ -92,6 +107,28 @@ TEST(CurveParsers, VisibilityDefpointsAndBoxes)
     EXPECT_EQ(e.majorY, 3);
     EXPECT_EQ(e.startParam, -2);
     EXPECT_EQ(e.endParam, -0.5);
+}
+
+TEST(DownwardExtrusion, CirclesAndInsertsSeenFromBelow)
+{
+    // The plane seen from below has its X axis along the world's -X.
+    auto loaded = Load(DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"}, {"10", "10"}, {"20", "0"},
+                                {"0", "CIRCLE"}, {"10", "5"}, {"20", "1"}, {"40", "1"}, {"230", "-1"},
+                                {"0", "ENDBLK"}, {"0", "ENDSEC"}}) +
+                       EntitiesSection({{"0", "CIRCLE"}, {"10", "5"}, {"20", "1"}, {"40", "1"}, {"230", "-1.0"},
+                                        {"0", "CIRCLE"}, {"10", "5"}, {"20", "1"}, {"40", "1"}, {"230", "-0.5"},
+                                        {"0", "INSERT"}, {"2", "B"}, {"10", "10"}, {"20", "3"}, {"50", "30"}, {"230", "-1"}}));
+    const DrawingDatabase &db = *loaded.db;
+    ASSERT_EQ(db.circles.Size(), 3u);
+    EXPECT_EQ(db.circles[0].centreX, -15) << "in the block: -5 in the world, less the base 10";
+    EXPECT_EQ(db.circles[1].centreX, -5);
+    EXPECT_EQ(db.circles[2].centreX, 5) << "other tilts are drawn as read";
+    ASSERT_EQ(db.inserts.Size(), 1u);
+    const InsertPlacement &p = db.inserts[0].placement;
+    EXPECT_EQ(p.insertX, -10);
+    EXPECT_EQ(p.insertY, 3);
+    EXPECT_EQ(p.scaleX, -1);
+    EXPECT_NEAR(p.rotation, -30 * std::acos(-1.0) / 180, 1e-9);
 }
 
 TEST(FaceParsers, CornersKeptInOrderAndThreeCornerFaces)
