@@ -24,11 +24,13 @@ void BSplinePoints(const Spline &s, int segments, SplinePath &path)
     const std::vector<MyPoint1> &control = s.controlPoints;
     const int p = std::max(s.degree, 0);
     const int knotCount = static_cast<int>(knots.size());
+    // The parameter runs over the whole knot vector; most files start it at 0, but not all.
+    const double first = knots.front();
     const double last = knots.back();
-    const double step = last / static_cast<double>(static_cast<long long>(knotCount) * segments);
+    const double step = (last - first) / static_cast<double>(static_cast<long long>(knotCount) * segments);
     std::vector<Homogeneous> q(static_cast<size_t>(p) + 1);
 
-    for (double t = 0; t < last && step > 0; t += step) {
+    for (double t = first; t < last && step > 0; t += step) {
         // The span: the first knot after t, searching from the degree on.
         int r = p;
         while (r < knotCount - 1 && !(static_cast<double>(knots[static_cast<size_t>(r)]) > t))

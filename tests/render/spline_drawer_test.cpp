@@ -44,6 +44,14 @@ TEST(SplinePoints, RationalBSplineByDeBoor)
         EXPECT_FALSE(path.stop) << c.what;
     }
 
+    // A knot vector that does not start at 0 gives the same curve as the same vector shifted.
+    Spline shifted = ClampedCubic();
+    shifted.knots = {-5, -5, -5, -5, -4, -4, -4, -4};
+    const SplinePath moved = SplinePoints(shifted, 4);
+    ASSERT_EQ(moved.points.size(), 33u);
+    EXPECT_NEAR(moved.points[16].first, 2, 1e-9);
+    EXPECT_NEAR(moved.points[16].second, 1.5, 1e-9);
+
     // Knots that reach past the control points give the control polygon and stop.
     Spline short_ = ClampedCubic();
     short_.controlPoints.pop_back();
