@@ -110,8 +110,15 @@ void ParseMtext(ParseContext &ctx)
     m.rotationRad = NoRotation;
     bool invisible = false;
     std::string raw; // the chunks are joined before decoding: a split may cut a character
+    bool embeddedObject = false;
     db.entityBox.Reset();
     r.ReadRecordGroups("an MTEXT entity", [&](int code) {
+        // Newer files append an "Embedded Object" after group 101 that repeats codes 10 to 73
+        // with other meanings; the text's own values come before it.
+        if (code == 101)
+            embeddedObject = true;
+        if (embeddedObject)
+            return;
         switch (code) {
         case 10: m.insertX = r.ValueDouble() - db.blockBaseX; break;
         case 20: m.insertY = r.ValueDouble() - db.blockBaseY; break;

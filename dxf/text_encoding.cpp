@@ -239,7 +239,39 @@ std::string TextDecoder::DecodeBytes(std::string_view bytes) const
     return ConverterFor(m_charset).Convert(bytes);
 }
 
+namespace {
+
+// Control characters are written in caret notation: "^I" is a tab, "^J" a line feed, and "^ "
+// a caret itself.
+std::string DecodeCarets(std::string text)
+{
+    if (text.find('^') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '^' && next == ' ') {
+            out += '^';
+            ++i;
+        } else if (text[i] == '^' && next >= '@' && next <= '_') {
+            out += static_cast<char>(next - '@');
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string TextDecoder::Decode(std::string_view raw) const
+{
+    return DecodeCarets(DecodeEscapes(raw));
+}
+
+std::string TextDecoder::DecodeEscapes(std::string_view raw) const
 {
     if (raw.find("\\M+") == std::string_view::npos)
         return DecodeBytes(raw);

@@ -8,8 +8,9 @@ namespace corvane {
 
 // Turns the bytes of DXF text values into UTF-8. Drawings of version AC1021 and later hold
 // UTF-8; older ones are written in the code page their header names ($DWGCODEPAGE), ANSI_1252
-// when it names none. Double-byte characters escaped as "\M+nXXXX" are decoded in every
-// version; "\U+XXXX" escapes are left for the text drawers.
+// when it names none. Double-byte characters escaped as "\M+nXXXX" and control characters in
+// caret notation ("^I") are decoded in every version; "\U+XXXX" escapes are left for the text
+// drawers.
 class TextDecoder {
 public:
     TextDecoder();
@@ -30,6 +31,7 @@ private:
     class Converter;
     const Converter &ConverterFor(const std::string &charset) const;
     std::string DecodeBytes(std::string_view bytes) const;
+    std::string DecodeEscapes(std::string_view raw) const;
 
     bool m_versionKnown = false;
     bool m_utf8 = false;

@@ -116,8 +116,14 @@ TEST(MtextParser, CleaningLinesWidthsAndDirections)
         {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "2"}, {"41", "100"}, {"3", "H"}, {"1", "i"},
         {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"11", "0"}, {"21", "-1"}, {"1", "Down"},
         {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", ""},
+        {"0", "MTEXT"}, {"10", "7"}, {"20", "8"}, {"40", "2"}, {"1", "Embedded"}, {"101", "Embedded Object"},
+        {"10", "1"}, {"20", "0"}, {"11", "300"}, {"21", "400"}, {"40", "999"},
     }));
-    ASSERT_EQ(loaded.db->mtexts.Size(), 2u) << "an empty MTEXT is not kept";
+    ASSERT_EQ(loaded.db->mtexts.Size(), 3u) << "an empty MTEXT is not kept";
+    const Mtext &embedded = loaded.db->mtexts[2];
+    EXPECT_EQ((std::array{embedded.insertX, embedded.insertY, embedded.height, embedded.directionX}),
+              (std::array{7.0, 8.0, 2.0, 1.0}))
+        << "the embedded object after group 101 does not overwrite the text's own values";
     const Mtext &hi = loaded.db->mtexts[0];
     EXPECT_EQ(hi.text, "Hi") << "chunks (group 3) come first";
     EXPECT_DOUBLE_EQ(hi.refWidth, 4) << "two characters of height 2";
@@ -143,6 +149,7 @@ TEST(TextEncoding, VersionsAndCodePages)
         {"double-byte escape in an ANSI drawing", "AC1015", "ANSI_1252", "x\\M+193FAy", "x\xE6\x97\xA5y"},
         {"unicode escapes stay for the drawers", "AC1015", "ANSI_1252", "\\U+00B0", "\\U+00B0"},
         {"stray byte in a UTF-8 drawing", "AC1021", "", "a\xB0", "a\xC2\xB0"},
+        {"caret notation for control characters", "AC1032", "", "a^Ib^ c", "a\tb^c"},
     };
     for (const Case &c : cases) {
         std::string header = DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$ACADVER"}, {"1", c.version}});
