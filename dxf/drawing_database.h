@@ -114,6 +114,7 @@ public:
     size_t copyBudget = 20'000'000;
 
     Box entityBox;      // the entity being parsed, in block coordinates
+    bool entityInPaperSpace = false; // the entity being parsed carries 67 = 1
     Box drawingExtents; // all top-level entities
     Box headerExtents;  // $EXTMIN, $EXTMAX
     Box paperExtents;   // $PEXTMIN, $PEXTMAX; incomplete when the file has none

@@ -25,6 +25,7 @@ bool ReadCommonGroup(ParseContext &ctx, EntityCommon &common, bool &invisible)
         return true;
     case 67:
         common.paperSpace = r.ValueBool();
+        ctx.db.entityInPaperSpace = common.paperSpace;
         return true;
     case 330:
         common.ownerHandle = ctx.db.names.Intern(r.Value());

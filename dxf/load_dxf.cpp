@@ -67,7 +67,10 @@ public:
             if (r.AtGroupZero() && !m_entityParsed && m_inEntities && !m_inObjects)
                 OfferUnsupported(r.Value());
             if (m_entityParsed) {
-                m_db.drawingExtents.Merge(m_db.entityBox);
+                // A drawing shown in model space is framed by its model: paper-space entities
+                // (title blocks, viewports) would shrink it in its picture.
+                if (!(m_db.entityInPaperSpace && m_db.tileMode != 0))
+                    m_db.drawingExtents.Merge(m_db.entityBox);
                 m_entityParsed = false;
             }
         }
@@ -208,6 +211,7 @@ private:
                 ExpandNestedInserts(m_db, m_report.warnings);
             }
         } else if (const EntityKind *kind = FindEntityKind(name)) {
+            m_db.entityInPaperSpace = false;
             kind->parseTopLevel(m_ctx);
             m_entityParsed = true;
         }

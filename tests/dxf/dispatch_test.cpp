@@ -134,8 +134,12 @@ TEST(EntitiesSection, ArrowheadUnsupportedNamesAndExtents)
     EXPECT_EQ(loaded.report.unsupportedNames, (std::vector<std::string>{"3DSOLID", "IMAGE"}));
 
     const DrawingDatabase &db = *loaded.db;
-    EXPECT_EQ(db.drawingExtents.minX, -5) << "paper-space entities widen the extents too";
-    EXPECT_EQ(db.drawingExtents.maxY, 3);
+    EXPECT_TRUE(db.drawingExtents.IsEmpty()) << "a paper-space line does not frame a model-space drawing";
+
+    // In a drawing shown in paper space it does.
+    auto paper = Load(Header({{"9", "$TILEMODE"}, {"70", "0"}}) + text);
+    EXPECT_EQ(paper.db->drawingExtents.minX, -5);
+    EXPECT_EQ(paper.db->drawingExtents.maxY, 3);
 
     ASSERT_EQ(db.solids.Size(), 1u);
     const Solid &arrow = db.solids[0];

@@ -129,7 +129,8 @@ TEST(LwpolylineParse, FieldsDefaultsAndInvisibility)
     EXPECT_EQ(plain.constantWidth, 0.0f);
     EXPECT_FALSE(plain.paperSpace);
 
-    ExpectBox(db.drawingExtents, -1, -1, 4, 3, "the invisible polyline does not widen the extents");
+    // Neither the invisible polyline nor the paper-space one frames this model-space drawing.
+    ExpectBox(db.drawingExtents, -1, -1, 1, 1, "the invisible polyline does not widen the extents");
 }
 
 TEST(PolylineBox, BulgedSegmentsReachTheirArcExtremes)
