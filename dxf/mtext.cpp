@@ -139,6 +139,7 @@ void ParseMtext(ParseContext &ctx)
     });
     m.text = CleanMtext(r.Decoder().Decode(raw));
 
+    m.wrapWidth = std::max(m.refWidth, 0.0);
     const MtextLines lines = CountMtextLines(m.text);
     const double longest = static_cast<double>(lines.longest);
     if (m.refWidth < 0.0001)
@@ -170,6 +171,7 @@ void PlaceForInsert(Mtext &m, const InsertPlacement &placement, DrawingDatabase 
     const double sy = std::abs(placement.scaleY);
     m.height *= sy;
     m.refWidth *= sx;
+    m.wrapWidth *= sx;
     m.charWidth *= sx;
     m.textHeightTotal *= sy;
     const std::string_view text = m.text;

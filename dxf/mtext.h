@@ -16,6 +16,7 @@ struct Mtext : EntityCommon {
     double directionY = 0;       // 21
     double height = 0;           // 40, nominal character height
     double refWidth = 0;         // 41, reference rectangle width (adjusted when read)
+    double wrapWidth = 0;        // 41 as the file gives it: lines longer than this wrap; 0 never
     int32_t attachment = 0;      // 71
     int32_t drawingDirection = 0; // 72
     std::string text;            // 3 chunks then 1

@@ -101,6 +101,33 @@ struct MtextLayout {
     size_t breaks = 0;
 };
 
+// Breaks a line at spaces so that no piece is wider than `limit` pixels with the canvas's
+// current font; a single word wider than that stays whole.
+void WrapLine(Canvas &canvas, const std::string &line, double limit, std::vector<std::string> &out)
+{
+    if (limit <= 0 || canvas.TextExtent(line).width <= limit) {
+        out.push_back(line);
+        return;
+    }
+    std::string current;
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        const std::string word = line.substr(start, end - start);
+        const std::string candidate = current.empty() ? word : current + ' ' + word;
+        if (!current.empty() && canvas.TextExtent(candidate).width > limit) {
+            out.push_back(current);
+            current = word;
+        } else {
+            current = candidate;
+        }
+        start = end + 1;
+    }
+    out.push_back(current);
+}
+
 MtextLayout LayOutMtext(const std::string &text)
 {
     const std::string unstacked = UnstackFractions(text);
@@ -138,7 +165,6 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 
     const MtextLayout layout = LayOutMtext(m.text);
-    const std::vector<std::string> &lines = layout.lines;
 
     // Lines follow one another a quarter turn clockwise from the text's direction.
     const double r = m.rotationRad - 1.5707963268;
@@ -160,10 +186,34 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
         font.face = ctx.db.textStyles.Current().fontFile;
     const uint32_t align = AttachmentFlags(m.attachment);
 
+    // Lines longer than the width the file gives wrap at spaces, measured in the font they are
+    // drawn with.
+    auto wrapped = [&](double scaleX) {
+        std::vector<std::string> out;
+        for (const std::string &line : layout.lines)
+            WrapLine(*canvas, line, m.wrapWidth * ctx.view.viewScaleX * scaleX, out);
+        return out;
+    };
+    const size_t extraLines = [&] {
+        if (m.wrapWidth <= 0)
+            return size_t{0};
+        canvas->SetFont([&] {
+            FontDesc measure = font;
+            measure.height = FontHeight(m.height, ctx.view.viewScaleY);
+            return measure;
+        }());
+        return wrapped(1).size() - layout.lines.size();
+    }();
+    if (m.attachment >= 7 && m.attachment <= 9 && extraLines > 0) {
+        x = static_cast<float>(x - std::cos(r) * static_cast<double>(extraLines) * 1.7 * m.height);
+        y = static_cast<float>(y - std::sin(r) * static_cast<double>(extraLines) * 1.7 * m.height);
+    }
+
     if (m.blockName == NoBlock) {
         font.escapement = static_cast<int>(std::trunc(m.rotationRad * 10 * DegreesPerRadian));
         font.height = FontHeight(m.height, ctx.view.viewScaleY);
         SetTextState(*canvas, TextColour(ctx, m.colour, m.layer), font, align);
+        const std::vector<std::string> lines = wrapped(1);
         for (size_t i = 0; i < lines.size(); ++i) {
             const double step = static_cast<double>(i) * 1.7 * m.height;
             canvas->TextOut(ctx.view.ToDevice(x + std::cos(r) * step, y + std::sin(r) * step), lines[i]);
@@ -182,6 +232,7 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
         double baseX = 0, baseY = 0;
         InsertTransform(placement, x, y, baseX, baseY);
         SetTextState(*canvas, colour, placed, align);
+        const std::vector<std::string> lines = wrapped(std::abs(placement.scaleX));
         for (size_t i = 0; i < lines.size(); ++i) {
             const double step = static_cast<double>(i) * 1.7 * m.height;
             canvas->TextOut(ctx.view.ToDevice(baseX + std::cos(lineDirection) * step * placement.scaleX,

@@ -211,6 +211,21 @@ TEST(MtextDrawer, LinesAttachmentsAndRotation)
     EXPECT_EQ(calls, expected);
 }
 
+TEST(MtextDrawer, LinesWrapAtTheWidthTheFileGives)
+{
+    // Height 10 at scale 1 is a 13-pixel font; the recording canvas makes each character half
+    // the font's height wide, so "aa bb" is 32 pixels: within 35, "aa bb cc" is not.
+    Scene scene{test::Load(test::EntitiesSection({
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"41", "35"}, {"71", "1"}, {"1", "aa bb cc\\Pdd"},
+    }))};
+    Configure(scene, 1);
+    const Calls calls = DrawTextsOf(scene, true);
+    ASSERT_EQ(calls.size(), 3u) << testing::PrintToString(calls);
+    EXPECT_NE(calls[0].find("TextOut(0,50,\"aa bb\")"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[1].find("TextOut(0,67,\"cc\")"), std::string::npos) << calls[1];
+    EXPECT_NE(calls[2].find("TextOut(0,84,\"dd\")"), std::string::npos) << calls[2];
+}
+
 TEST(Watermark, PlacementsInsideThePicture)
 {
     ViewTransform view;
