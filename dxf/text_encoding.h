@@ -41,6 +41,9 @@ private:
     mutable std::string m_escapeCharset;
 };
 
+// Appends one character (code point) in UTF-8.
+void AppendUtf8(std::string &out, char32_t c);
+
 // The number of characters (code points) of a UTF-8 text.
 size_t CharacterCount(std::string_view utf8);
 

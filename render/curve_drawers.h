@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/draw_context.h"
+#include "render/entity_entry.h"
 
 namespace corvane {
 
@@ -32,19 +33,6 @@ inline void StartCurveAt(Canvas &canvas, DevicePoint start)
 {
     canvas.MoveTo(start);
     canvas.LineTo(start);
-}
-
-// Calls drawOne(record) for every record of a list in file order with the list cursor on it,
-// giving a cancelled render a chance to stop every 1024 records.
-template <typename List, typename DrawOne>
-void DrawEachRecord(DrawContext &ctx, List &list, DrawOne &&drawOne)
-{
-    for (size_t i = 0; i < list.Size(); ++i) {
-        if ((i & 1023) == 0)
-            ctx.CheckCancel();
-        list.SetCursor(i);
-        drawOne(ctx, list[i]);
-    }
 }
 
 } // namespace corvane

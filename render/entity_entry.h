@@ -58,4 +58,17 @@ void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &ca
 // in single precision, as the block drawers have always placed them.
 DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y);
 
+// Calls drawOne(record) for every record of a list in file order with the list cursor on it,
+// giving a cancelled render a chance to stop every 1024 records.
+template <typename List, typename DrawOne>
+void DrawEachRecord(DrawContext &ctx, List &list, DrawOne &&drawOne)
+{
+    for (size_t i = 0; i < list.Size(); ++i) {
+        if ((i & 1023) == 0)
+            ctx.CheckCancel();
+        list.SetCursor(i);
+        drawOne(ctx, list[i]);
+    }
+}
+
 } // namespace corvane

@@ -44,13 +44,7 @@ void DrawLine(DrawContext &ctx, const Line &line)
 
 void DrawLines(DrawContext &ctx)
 {
-    EntityList<Line> &lines = ctx.db.lines;
-    for (size_t i = 0; i < lines.Size(); ++i) {
-        if ((i & 1023) == 0)
-            ctx.CheckCancel();
-        lines.SetCursor(i);
-        DrawLine(ctx, lines[i]);
-    }
+    DrawEachRecord(ctx, ctx.db.lines, DrawLine);
 }
 
 } // namespace corvane

@@ -153,13 +153,7 @@ SplinePath SplinePoints(const Spline &spline, int segments)
 
 void DrawSplines(DrawContext &ctx)
 {
-    EntityList<Spline> &splines = ctx.db.splines;
-    for (size_t i = 0; i < splines.Size(); ++i) {
-        if ((i & 1023) == 0)
-            ctx.CheckCancel();
-        splines.SetCursor(i);
-        DrawSpline(ctx, splines[i]);
-    }
+    DrawEachRecord(ctx, ctx.db.splines, DrawSpline);
 }
 
 } // namespace corvane

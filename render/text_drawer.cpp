@@ -276,24 +276,12 @@ TextAnchor SingleLineAnchor(const Text1 &t)
 
 void DrawTexts(DrawContext &ctx)
 {
-    EntityList<Text1> &texts = ctx.db.texts;
-    for (size_t i = 0; i < texts.Size(); ++i) {
-        if ((i & 1023) == 0)
-            ctx.CheckCancel();
-        texts.SetCursor(i);
-        DrawText(ctx, texts[i]);
-    }
+    DrawEachRecord(ctx, ctx.db.texts, DrawText);
 }
 
 void DrawMtexts(DrawContext &ctx)
 {
-    EntityList<Mtext> &mtexts = ctx.db.mtexts;
-    for (size_t i = 0; i < mtexts.Size(); ++i) {
-        if ((i & 1023) == 0)
-            ctx.CheckCancel();
-        mtexts.SetCursor(i);
-        DrawMText(ctx, mtexts[i]);
-    }
+    DrawEachRecord(ctx, ctx.db.mtexts, DrawMText);
 }
 
 } // namespace corvane
