@@ -14,6 +14,8 @@ namespace corvane {
 // Thrown by the drawers when the caller asked a render to stop; the render driver catches it.
 struct RenderCancelled {};
 
+class ModelBitmap; // render/viewport_drawer.h
+
 // What every drawer works with during one pass over the entity lists. Drawing moves the list
 // cursors (layer lookups, insert walks), so the database is not const.
 struct DrawContext {
@@ -26,6 +28,9 @@ struct DrawContext {
     bool viewportPass = false;
     const std::atomic<bool> *cancel = nullptr;
     const SystemColours *systemColours = nullptr; // the desktop's; the classic ones when null
+    // Where the viewport pass draws the model of each viewport; raster targets provide one. Without
+    // it, viewports show their outlines only.
+    ModelBitmap *modelBitmap = nullptr;
 
     const OptionsSettings &Options() const { return settings.options; }
     // Called by long loops now and then.

@@ -27,6 +27,14 @@ bool TakesInsertAttributes(const EntityCommon &record, const Insert &insert)
     return !(insert.layer == "0") && record.layer == "0";
 }
 
+// A block record whose block no insert places is never drawn; passing it over before the pen and
+// brush are touched keeps such records (the arrowhead every drawing carries) out of the picture's
+// state changes.
+bool NeverInserted(const DrawContext &ctx, const EntityCommon &record)
+{
+    return !(record.blockName == NoBlock) && !ctx.db.inserts.InsertsOf(record.blockName);
+}
+
 // The draw-time expansion for the filled kinds, whose brush follows rules of its own: for every
 // insert of the record's block prepare(insert) sets the brush and pen, then place(placement)
 // draws each cell of the insert. A prepare that returns false (nothing to draw in) ends the whole
@@ -177,7 +185,8 @@ void FillLoops(Canvas &canvas, const Hatch &hatch, AppendLoop &&appendLoop)
 
 void DrawHatch(DrawContext &ctx, const Hatch &hatch)
 {
-    if (std::all_of(hatch.loops.begin(), hatch.loops.end(), [](const auto &loop) { return loop.empty(); }))
+    if (NeverInserted(ctx, hatch) ||
+        std::all_of(hatch.loops.begin(), hatch.loops.end(), [](const auto &loop) { return loop.empty(); }))
         return;
     Canvas *canvas = SpaceFilter(ctx, hatch);
     if (!canvas)
@@ -240,6 +249,8 @@ bool SetQuadPenAndBrush(DrawContext &ctx, Canvas &canvas, const std::optional<Rg
 
 void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
 {
+    if (NeverInserted(ctx, q))
+        return;
     Canvas *canvas = SpaceFilter(ctx, q);
     if (!canvas)
         return;
@@ -297,6 +308,8 @@ void Outline(Canvas &canvas, const std::array<DevicePoint, 4> &d)
 // the edges a hidden-line view would hide.
 void DrawDface(DrawContext &ctx, const Dface &face)
 {
+    if (NeverInserted(ctx, face))
+        return;
     Canvas *canvas = SpaceFilter(ctx, face);
     if (!canvas)
         return;

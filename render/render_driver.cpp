@@ -1,10 +1,13 @@
 #include "render/render_driver.h"
 
+#include "render/annotation_drawers.h"
 #include "render/bitmap_limits.h"
 #include "render/curve_drawers.h"
+#include "render/face_drawers.h"
 #include "render/line_drawer.h"
 #include "render/spline_drawer.h"
 #include "render/text_drawer.h"
+#include "render/viewport_drawer.h"
 #include "render/watermark.h"
 
 #include <algorithm>
@@ -144,15 +147,15 @@ void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
         {&OptionsSettings::onMtext, DrawMtexts, [](const DrawingDatabase &db) { return !db.mtexts.IsEmpty(); }},
         {&OptionsSettings::onLwpolyline, DrawLwpolylines, [](const DrawingDatabase &db) { return !db.lwpolys.IsEmpty(); }},
         {&OptionsSettings::onPolyline, DrawPolylines, [](const DrawingDatabase &db) { return !db.polylines.IsEmpty(); }},
-        {&OptionsSettings::onHatch, nullptr, nullptr},
-        {&OptionsSettings::on3Dface, nullptr, nullptr},
-        {&OptionsSettings::onSolid, nullptr, nullptr},
-        {&OptionsSettings::onTrace, nullptr, nullptr},
+        {&OptionsSettings::onHatch, DrawHatches, [](const DrawingDatabase &db) { return !db.hatches.IsEmpty(); }},
+        {&OptionsSettings::on3Dface, DrawDfaces, [](const DrawingDatabase &db) { return !db.dfaces.IsEmpty(); }},
+        {&OptionsSettings::onSolid, DrawSolids, [](const DrawingDatabase &db) { return !db.solids.IsEmpty(); }},
+        {&OptionsSettings::onTrace, DrawTraces, [](const DrawingDatabase &db) { return !db.traces.IsEmpty(); }},
         {&OptionsSettings::onEllipse, DrawEllipses, [](const DrawingDatabase &db) { return !db.ellipses.IsEmpty(); }},
         {&OptionsSettings::onSpline, DrawSplines, [](const DrawingDatabase &db) { return !db.splines.IsEmpty(); }},
         {&OptionsSettings::onPoint, DrawPoints, [](const DrawingDatabase &db) { return !db.points.IsEmpty(); }},
-        {&OptionsSettings::onLeader, nullptr, nullptr},
-        {&OptionsSettings::onDimension, nullptr, nullptr},
+        {&OptionsSettings::onLeader, DrawLeaders, [](const DrawingDatabase &db) { return !db.leaders.IsEmpty(); }},
+        {&OptionsSettings::onDimension, DrawDimensions, [](const DrawingDatabase &db) { return !db.dimensions.IsEmpty(); }},
     };
     int percent = 0;
     if (progress)
@@ -175,6 +178,10 @@ void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
 void RedrawDrawing(DrawContext &ctx, Rgb background, const RenderProgressFn &progress)
 {
     ctx.canvas.FillBackground(background);
+    // A paper-space drawing shows its model through its viewports first; the ordinary pass then
+    // draws the paper-space entities on top.
+    if (ctx.db.tileMode == 0)
+        RunViewportPass(ctx, background, progress);
     DrawAllEntities(ctx, progress);
 }
 

@@ -1,6 +1,51 @@
 #include "render/qt/render_image.h"
 
+#include "render/viewport_drawer.h"
+
+#include <optional>
+
 namespace corvane {
+
+namespace {
+
+// The model bitmap of the viewport pass: a 24-bit QImage with its own QPainter canvas, made
+// anew for each viewport at its size and marked with the resolution of the view bitmap, so that
+// line weights and hatch patterns come out as they do on the sheet around it.
+class QImageModelBitmap final : public ModelBitmap {
+public:
+    QImageModelBitmap(int screenDpi, QPainterCanvas::Antialiasing antialiasing)
+        : m_dotsPerMetre(static_cast<int>(screenDpi / 0.0254 + 0.5)), m_antialiasing(antialiasing)
+    {
+    }
+
+    Canvas *Begin(int width, int height) override
+    {
+        m_canvas.reset();
+        m_image = QImage(width, height, QImage::Format_RGB888);
+        if (m_image.isNull())
+            return nullptr;
+        m_image.setDotsPerMeterX(m_dotsPerMetre);
+        m_image.setDotsPerMeterY(m_dotsPerMetre);
+        return &m_canvas.emplace(&m_image, m_antialiasing);
+    }
+
+    RgbImageView Finish() override
+    {
+        // The painter ends with the canvas; only then do the pixels hold the whole picture.
+        m_canvas.reset();
+        if (m_image.isNull())
+            return {};
+        return {m_image.width(), m_image.height(), static_cast<int>(m_image.bytesPerLine()), m_image.constBits()};
+    }
+
+private:
+    int m_dotsPerMetre;
+    QPainterCanvas::Antialiasing m_antialiasing;
+    QImage m_image;
+    std::optional<QPainterCanvas> m_canvas;
+};
+
+} // namespace
 
 RenderedImage RenderDrawing(DrawingDatabase &db, const Settings &settings, const ImageRenderOptions &options)
 {
@@ -24,7 +69,9 @@ RenderedImage RenderDrawing(DrawingDatabase &db, const Settings &settings, const
         const auto antialiasing =
             settings.options.antialias ? QPainterCanvas::Antialiasing::On : QPainterCanvas::Antialiasing::Off;
         QPainterCanvas canvas(&image, antialiasing);
+        QImageModelBitmap modelBitmap(options.screenDpi, antialiasing);
         DrawContext ctx{db, settings, result.plan.view, canvas};
+        ctx.modelBitmap = &modelBitmap;
         ctx.screenDpi = options.screenDpi;
         ctx.systemColours = &options.systemColours;
         ctx.cancel = options.cancel;
