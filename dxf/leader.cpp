@@ -51,9 +51,28 @@ void AppendArrow(DrawingDatabase &db, const Leader &leader, char separator)
     if (const std::string scale = FindOverride("40", leader.styleOverrides); !scale.empty() && ParseDouble(scale, separator, number))
         arrowScale = static_cast<float>(number);
 
+    // Inside a block definition the built-in arrow is not there yet (it comes with the ENTITIES
+    // section), so it is made now.
+    if (!(db.currentBlockName == NoBlock) && arrowReference == ArrowBlockName && db.builtInArrowheads == 0)
+        AppendArrowheadBlock(db);
     // The arrow reference is a block record's handle; the built-in arrow's handle is its name.
     if (!FindBlockByOwnerHandle(db.blocks, arrowReference) || leader.arrowheadFlag == 0)
         return;
+    if (!(db.currentBlockName == NoBlock)) {
+        // The arrow of a leader inside a block belongs to that block: it is copied in, placed in
+        // the block's coordinates, like the contents of a nested insert.
+        NestedInsert nested;
+        nested.enclosingBlock = db.currentBlockName;
+        nested.enclosingBaseX = db.blockBaseX;
+        nested.enclosingBaseY = db.blockBaseY;
+        nested.insertedBlock = db.blocks.Current().name;
+        nested.placement.insertX = leader.vertices[0].x + db.blockBaseX;
+        nested.placement.insertY = leader.vertices[0].y + db.blockBaseY;
+        nested.placement.scaleX = nested.placement.scaleY = static_cast<double>(arrowSize * arrowScale);
+        nested.placement.rotation = ArrowAngle(leader);
+        db.nestedInserts.push_back(std::move(nested));
+        return;
+    }
     Insert arrow;
     arrow.insertedBlock = db.blocks.Current().name;
     arrow.ownerHandle = leader.ownerHandle;

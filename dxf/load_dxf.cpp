@@ -181,7 +181,9 @@ private:
             m_db.blockBaseX = 0;
             m_db.blockBaseY = 0;
             m_inEntities = true;
-            AppendArrowheadBlock(m_db);
+            // The arrowhead of dimensions and leaders; a leader inside a block may have made it.
+            if (m_db.builtInArrowheads == 0)
+                AppendArrowheadBlock(m_db);
         } else if (name == "OBJECTS") {
             m_inObjects = true;
         }

@@ -237,6 +237,21 @@ TEST(Leaders, ArrowsFromStylesAndOverrides)
         }
     }
 
+    // A leader inside a block gets its arrow copied into the block, not an insert at top level
+    // in the block's coordinates.
+    auto inBlock = Load(styles + DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"}, {"10", "100"},
+                                          {"20", "0"}}) +
+                        leader({}, "120", "0") +
+                        DxfText({{"0", "ENDBLK"}, {"0", "ENDSEC"}}) +
+                        test::EntitiesSection({{"0", "INSERT"}, {"2", "B"}, {"10", "0"}, {"20", "0"}}));
+    ASSERT_TRUE(inBlock.report.Ok());
+    EXPECT_EQ(inBlock.db->inserts.Size(), 1u) << "only the insert of B";
+    const auto arrow = std::find_if(inBlock.db->solids.begin(), inBlock.db->solids.end(),
+                                    [](const Solid &s) { return s.blockName == "B"; });
+    ASSERT_NE(arrow, inBlock.db->solids.end());
+    EXPECT_NEAR(arrow->x1, -90, 1e-9) << "the tip on the first vertex (10, 0) less the base 100";
+    EXPECT_EQ(inBlock.db->builtInArrowheads, 1);
+
     // More vertices than declared is an error naming the line, not a crash.
     auto broken = Load(styles + EntitiesSection({{"0", "LEADER"}, {"76", "1"}, {"10", "0"}, {"20", "0"}, {"10", "1"}, {"20", "1"}}));
     ASSERT_FALSE(broken.report.Ok());
