@@ -152,7 +152,21 @@ void ParseMtext(ParseContext &ctx)
 
     if (lines.count == 0 || invisible)
         return;
-    GrowMtextBox(db.entityBox, m, m.refWidth, static_cast<double>(lines.count) * m.height * 1.7, m.rotationRad);
+    // Lines longer than the width the file gives wrap when drawn; their count is estimated with
+    // characters 0.8 of the height wide, as for single-line text.
+    double lineCount = static_cast<double>(lines.count);
+    if (m.wrapWidth > 0 && m.height > 0) {
+        const std::string_view all = m.text;
+        for (size_t start = 0; start <= all.size();) {
+            size_t end = all.find("\\P", start);
+            if (end == std::string_view::npos)
+                end = all.size();
+            const double width = static_cast<double>(CharacterCount(all.substr(start, end - start))) * m.height * 0.8;
+            lineCount += std::max(0.0, std::ceil(width / m.wrapWidth) - 1);
+            start = end + 2;
+        }
+    }
+    GrowMtextBox(db.entityBox, m, m.refWidth, lineCount * m.height * 1.7, m.rotationRad);
     m.blockName = db.currentBlockName;
     db.mtexts.Append(std::move(m));
 }
