@@ -2,6 +2,8 @@
 
 #include "dxf/numbers.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -164,6 +166,17 @@ void DxfReader::SetProgress(LoadProgressFn progress, const std::atomic<bool> *ca
 void DxfReader::ReportProgress()
 {
     m_nextCheck = m_pos + ProgressStride;
+    // A generous margin behind the cursor: a step back and the views of the record being read
+    // stay valid.
+    constexpr size_t Margin = 1 << 20;
+    constexpr size_t ReleaseChunk = 4 << 20;
+    if (m_release && m_pos > Margin) {
+        const size_t limit = std::min(m_keepFrom, m_pos - Margin);
+        if (limit > m_released + ReleaseChunk) {
+            m_release(m_released, limit);
+            m_released = limit;
+        }
+    }
     if (m_cancel && m_cancel->load(std::memory_order_relaxed))
         Fail(DxfErrorKind::Cancelled, "the load was cancelled");
     if (m_progress && !m_text.empty()) {

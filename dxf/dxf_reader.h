@@ -67,6 +67,12 @@ public:
     // Progress of the parse (by bytes) and cancellation; both are checked every 64 KiB read.
     void SetProgress(LoadProgressFn progress, const std::atomic<bool> *cancel);
 
+    // Lets the reader hand back the part of its text it has passed, so that a mapped file does
+    // not stay in memory whole: `release(from, to)` is called for byte ranges well behind the
+    // cursor and never at or after the position given to KeepFrom.
+    void SetRelease(std::function<void(size_t from, size_t to)> release) { m_release = std::move(release); }
+    void KeepFrom(size_t offset) { m_keepFrom = offset; }
+
     // The loop every table and entity parser runs: hands each group of one record to `take` up
     // to the group-0 pair that starts the next record, and steps back onto that pair, whose value
     // it returns. A file that ends before it is truncated inside `what` ("a LINE entity").
@@ -115,6 +121,9 @@ private:
     LoadProgressFn m_progress;
     const std::atomic<bool> *m_cancel = nullptr;
     size_t m_nextCheck = 0;
+    std::function<void(size_t, size_t)> m_release;
+    size_t m_keepFrom = static_cast<size_t>(-1);
+    size_t m_released = 0;
     int m_lastPercent = -1;
 };
 

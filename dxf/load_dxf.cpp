@@ -11,6 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace corvane {
 
 namespace {
@@ -176,6 +181,7 @@ private:
         if (name == "BLOCKS") {
             m_dimensionPass = true;
             m_blocksStart = m_reader.Position();
+            m_reader.KeepFrom(m_blocksStart.offset); // read a second time
         } else if (name == "ENTITIES") {
             m_db.currentBlockName = m_db.names.Intern(NoBlock);
             m_db.blockBaseX = 0;
@@ -210,6 +216,7 @@ private:
                 r.Seek(m_blocksStart);
             } else if (m_secondBlocksPass) {
                 m_secondBlocksPass = false;
+                r.KeepFrom(static_cast<size_t>(-1));
                 ExpandNestedInserts(m_db, m_report.warnings);
             }
         } else if (const EntityKind *kind = FindEntityKind(name)) {
@@ -250,10 +257,8 @@ private:
     ReaderPosition m_blocksStart;
 };
 
-} // namespace
-
-LoadReport LoadDxfText(std::string_view text, const std::string &fileName, DrawingDatabase &db,
-                       const LoadOptions &options)
+LoadReport Load(std::string_view text, const std::string &fileName, DrawingDatabase &db, const LoadOptions &options,
+                std::function<void(size_t, size_t)> release)
 {
     const auto start = Clock::now();
     LoadReport report;
@@ -264,6 +269,7 @@ LoadReport LoadDxfText(std::string_view text, const std::string &fileName, Drawi
     reader.DetectDecimalSeparator();
     db.decimalSeparator = reader.DecimalSeparator();
     reader.SetProgress(options.progress, options.cancel);
+    reader.SetRelease(std::move(release));
     Dispatcher dispatcher(reader, db, report);
     try {
         dispatcher.Run();
@@ -278,8 +284,74 @@ LoadReport LoadDxfText(std::string_view text, const std::string &fileName, Drawi
     return report;
 }
 
+// A read-only private mapping of a whole file, handed back to the system page by page as the
+// parse leaves it behind.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string &path)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+            return;
+        void *data = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, m_fd, 0);
+        if (data == MAP_FAILED)
+            return;
+        m_data = static_cast<const char *>(data);
+        m_size = static_cast<size_t>(info.st_size);
+        ::madvise(const_cast<char *>(m_data), m_size, MADV_SEQUENTIAL);
+    }
+    ~MappedFile()
+    {
+        if (m_data)
+            ::munmap(const_cast<char *>(m_data), m_size);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+
+    bool Mapped() const { return m_data != nullptr; }
+    std::string_view Text() const { return {m_data, m_size}; }
+    void Release(size_t from, size_t to) const
+    {
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        const size_t first = (from + page - 1) / page * page;
+        const size_t last = to / page * page;
+        if (last > first)
+            ::madvise(const_cast<char *>(m_data) + first, last - first, MADV_DONTNEED);
+    }
+
+private:
+    int m_fd = -1;
+    const char *m_data = nullptr;
+    size_t m_size = 0;
+};
+
+} // namespace
+
+LoadReport LoadDxfText(std::string_view text, const std::string &fileName, DrawingDatabase &db,
+                       const LoadOptions &options)
+{
+    return Load(text, fileName, db, options, {});
+}
+
 LoadReport LoadDxfFile(const std::string &path, DrawingDatabase &db, const LoadOptions &options)
 {
+    // A regular file is mapped rather than copied: its pages come in as the parse reaches them
+    // and go again once it has passed, so a large drawing never sits in memory twice.
+    {
+        const auto start = Clock::now();
+        MappedFile mapped(path);
+        if (mapped.Mapped()) {
+            const double mapMs = MillisecondsSince(start);
+            LoadReport report = Load(mapped.Text(), path, db, options,
+                                     [&mapped](size_t from, size_t to) { mapped.Release(from, to); });
+            report.readMs = mapMs;
+            return report;
+        }
+    }
+
     const auto start = Clock::now();
     LoadReport report;
     auto fail = [&](std::string cause) {
@@ -327,7 +399,7 @@ LoadReport LoadDxfFile(const std::string &path, DrawingDatabase &db, const LoadO
     file.reset();
     const double readMs = MillisecondsSince(start);
 
-    report = LoadDxfText(text, path, db, options);
+    report = Load(text, path, db, options, {});
     report.readMs = readMs;
     return report;
 }
