@@ -3,6 +3,8 @@
 #include "render/draw_context.h"
 #include "render/entity_entry.h"
 
+#include <span>
+
 namespace corvane {
 
 // The drawers of the kinds whose outlines bend: each draws every record of its list, once when
@@ -26,6 +28,15 @@ double PointSymbolSize(const ViewTransform &view, double pointSize);
 // does not define draw a dot. The symbol turns by `rotation` radians, counter-clockwise; the
 // circle has no direction to turn.
 void DrawPointSymbols(Canvas &canvas, int pointMode, double pu, double pv, double size, double rotation);
+
+// A vertex chain with bulges (a polyline, a hatch loop): a move to its first vertex, then a
+// line or a Bezier arc to each next one, outside blocks or placed by an insert. Positions
+// relative to the view window pass through single precision, so a hatch and the polyline
+// around it meet on the same pixels. The arcs of a placed chain are built in block coordinates
+// and go through the insert, so a mirroring insert mirrors them with everything else.
+void AppendVertexChain(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices);
+void AppendPlacedVertexChain(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices,
+                             const InsertPlacement &placement);
 
 // Sets the current position where a curve starts: a move, then a line of no length to the same
 // point. The curve's pieces continue from there.

@@ -18,7 +18,6 @@ namespace {
 // Bulges up to this size make straight edges, as in the polyline drawers: at a bulge of 0.0001
 // the arc of a 10 000-pixel chord strays half a pixel from it. A bulge of exactly this size is
 // straight too; leaving its edge out of the path would cut the corner of the filled area.
-constexpr double StraightBulge = 0.0001;
 
 // An insert on a layer other than "0" passes its colour, layer and line type on to the entities
 // of its block that lie on layer "0"; all other entities keep their own.
@@ -98,76 +97,6 @@ BrushStyle HatchBrushStyle(const Hatch &hatch)
     return BrushStyle::DiagonalCross;
 }
 
-// One boundary loop of a hatch outside blocks as a figure of the current path: a move to its
-// first vertex, then a line or a Bezier arc to each next vertex. Positions relative to the view
-// window pass through single precision, as the polyline drawers place them, so a hatch and the
-// polyline around it meet on the same pixels.
-void AppendModelLoop(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices)
-{
-    const double left = view.viewLeft;
-    const double top = view.viewTop;
-    const float startU = static_cast<float>((vertices[0].x - left) * view.viewScaleX + view.deviceOffsetX);
-    const float startV = static_cast<float>((top - vertices[0].y) * view.viewScaleY + view.deviceOffsetY);
-    StartCurveAt(canvas, {DeviceRound(startU), DeviceRound(startV)});
-
-    DevicePointBuffer buffer;
-    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
-        const MyPoint &from = vertices[i];
-        const MyPoint &to = vertices[i + 1];
-        const float u1 = static_cast<float>(to.x - left);
-        const float v1 = static_cast<float>(top - to.y);
-        if (std::abs(from.bulge) <= StraightBulge) {
-            canvas.LineTo({DeviceRound(u1 * view.viewScaleX + view.deviceOffsetX),
-                           DeviceRound(v1 * view.viewScaleY + view.deviceOffsetY)});
-            continue;
-        }
-        const float u0 = static_cast<float>(from.x - left);
-        const float v0 = static_cast<float>(top - from.y);
-        const BezierPointList list = BuildArcBezier(ArcForm::Bulge, u0, v0, u1, v1, from.bulge);
-        canvas.PolyBezierTo(MapBezierPoints(view, list, 0, 0, 1, 1, buffer));
-    }
-}
-
-// One boundary loop of a hatch inside a block, placed by an insert.
-void AppendPlacedLoop(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices,
-                      const InsertPlacement &placement)
-{
-    const double baseU = placement.insertX - view.viewLeft;
-    const double baseV = view.viewTop - placement.insertY;
-    const InsertPlacement scaleAndTurn{0, 0, placement.scaleX, placement.scaleY, placement.rotation};
-    // The block point's offset from the insertion point, in single precision.
-    auto offset = [&](const MyPoint &p, float &ru, float &rv) {
-        double x = 0, y = 0;
-        InsertTransform(scaleAndTurn, p.x, p.y, x, y);
-        ru = static_cast<float>(x);
-        rv = static_cast<float>(y);
-    };
-
-    float ru = 0, rv = 0;
-    offset(vertices[0], ru, rv);
-    const float startU = static_cast<float>((baseU + ru) * view.viewScaleX + view.deviceOffsetX);
-    const float startV = static_cast<float>((baseV - rv) * view.viewScaleY + view.deviceOffsetY);
-    StartCurveAt(canvas, {DeviceRound(startU), DeviceRound(startV)});
-
-    DevicePointBuffer buffer;
-    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
-        const MyPoint &from = vertices[i];
-        const MyPoint &to = vertices[i + 1];
-        if (std::abs(from.bulge) <= StraightBulge) {
-            offset(to, ru, rv);
-            const float u1 = static_cast<float>(baseU + ru);
-            const float v1 = static_cast<float>(baseV - rv);
-            canvas.LineTo({DeviceRound(u1 * view.viewScaleX + view.deviceOffsetX),
-                           DeviceRound(v1 * view.viewScaleY + view.deviceOffsetY)});
-            continue;
-        }
-        // Built in block coordinates and mapped through the insert, so that a mirroring insert
-        // mirrors the arc with everything else.
-        const BezierPointList list = BuildArcBezier(ArcForm::Bulge, from.x, -from.y, to.x, -to.y, from.bulge);
-        canvas.PolyBezierTo(MapBezierPointsThroughInsert(view, list, baseU, baseV, placement.scaleX,
-                                                         placement.scaleY, placement.rotation, buffer));
-    }
-}
 
 // Every loop of the hatch becomes one figure of a single path, filled once with the alternate
 // rule: an island inside the outer loop is crossed twice and stays empty. The fill draws no
@@ -200,7 +129,7 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
 
     const ViewTransform &view = ctx.view;
     if (hatch.blockName == NoBlock) {
-        FillLoops(*canvas, hatch, [&](std::span<const MyPoint> loop) { AppendModelLoop(view, *canvas, loop); });
+        FillLoops(*canvas, hatch, [&](std::span<const MyPoint> loop) { AppendVertexChain(view, *canvas, loop); });
         return;
     }
     ForEachInstance(
@@ -218,7 +147,7 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
         },
         [&](const InsertPlacement &placement) {
             FillLoops(*canvas, hatch,
-                      [&](std::span<const MyPoint> loop) { AppendPlacedLoop(view, *canvas, loop, placement); });
+                      [&](std::span<const MyPoint> loop) { AppendPlacedVertexChain(view, *canvas, loop, placement); });
         });
 }
 

@@ -39,9 +39,45 @@ int WidthPen(const DrawContext &ctx, float width, double insertScale = 1)
     return std::max(DeviceRound(width * ctx.view.viewScaleX * insertScale) + userWidth - 1, userWidth);
 }
 
-void DrawModelChain(DrawContext &ctx, Canvas &canvas, std::span<const MyPoint> vertices)
+
+void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<const MyPoint> vertices, float width,
+                     WidthRule rule)
 {
-    const ViewTransform &view = ctx.view;
+    if (vertices.empty())
+        return;
+    Canvas *canvas = SpaceFilter(ctx, record);
+    if (!canvas)
+        return;
+    DrawerStateRestore restore(*canvas);
+    if (!SetEntityPen(ctx, record.colour, record.layer, record.lineType, *canvas))
+        return;
+    const OptionsSettings &options = ctx.Options();
+    // The polyline's own weight takes the place of its layer's; an instance inside a block takes
+    // its pen from the insert rules again, as a LINE does.
+    if (rule == WidthRule::WithUserWidth && options.lineWeightSelect == 0 && record.lineWeight > 0)
+        SetPenWidth(*canvas, LineWeightToPenWidth(ctx, record.lineWeight));
+    canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
+
+    const bool widthCounts = rule == WidthRule::Always || options.lineWeightSelect == 1;
+    if (record.blockName == NoBlock) {
+        if (widthCounts)
+            SetPenWidth(*canvas, WidthPen(ctx, width));
+        AppendVertexChain(ctx.view, *canvas, vertices);
+        return;
+    }
+
+    DrawBlockInstances(ctx, record, *canvas, [&](const InsertPlacement &placement) {
+        // A mirroring insert keeps the width.
+        if (widthCounts)
+            SetPenWidth(*canvas, WidthPen(ctx, width, std::abs(placement.scaleX)));
+        AppendPlacedVertexChain(ctx.view, *canvas, vertices, placement);
+    });
+}
+
+} // namespace
+
+void AppendVertexChain(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices)
+{
     const double left = view.viewLeft;
     const double top = view.viewTop;
     // Positions relative to the view window are kept in single precision, as the polyline
@@ -68,10 +104,9 @@ void DrawModelChain(DrawContext &ctx, Canvas &canvas, std::span<const MyPoint> v
     }
 }
 
-void DrawInstanceChain(DrawContext &ctx, Canvas &canvas, std::span<const MyPoint> vertices,
-                       const InsertPlacement &placement)
+void AppendPlacedVertexChain(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices,
+                             const InsertPlacement &placement)
 {
-    const ViewTransform &view = ctx.view;
     const double baseU = placement.insertX - view.viewLeft;
     const double baseV = view.viewTop - placement.insertY;
     const InsertPlacement scaleAndTurn{0, 0, placement.scaleX, placement.scaleY, placement.rotation};
@@ -108,42 +143,6 @@ void DrawInstanceChain(DrawContext &ctx, Canvas &canvas, std::span<const MyPoint
                                                          placement.scaleY, placement.rotation, buffer));
     }
 }
-
-void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<const MyPoint> vertices, float width,
-                     WidthRule rule)
-{
-    if (vertices.empty())
-        return;
-    Canvas *canvas = SpaceFilter(ctx, record);
-    if (!canvas)
-        return;
-    DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, record.colour, record.layer, record.lineType, *canvas))
-        return;
-    const OptionsSettings &options = ctx.Options();
-    // The polyline's own weight takes the place of its layer's; an instance inside a block takes
-    // its pen from the insert rules again, as a LINE does.
-    if (rule == WidthRule::WithUserWidth && options.lineWeightSelect == 0 && record.lineWeight > 0)
-        SetPenWidth(*canvas, LineWeightToPenWidth(ctx, record.lineWeight));
-    canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
-
-    const bool widthCounts = rule == WidthRule::Always || options.lineWeightSelect == 1;
-    if (record.blockName == NoBlock) {
-        if (widthCounts)
-            SetPenWidth(*canvas, WidthPen(ctx, width));
-        DrawModelChain(ctx, *canvas, vertices);
-        return;
-    }
-
-    DrawBlockInstances(ctx, record, *canvas, [&](const InsertPlacement &placement) {
-        // A mirroring insert keeps the width.
-        if (widthCounts)
-            SetPenWidth(*canvas, WidthPen(ctx, width, std::abs(placement.scaleX)));
-        DrawInstanceChain(ctx, *canvas, vertices, placement);
-    });
-}
-
-} // namespace
 
 void DrawLwpolylines(DrawContext &ctx)
 {
