@@ -3,6 +3,7 @@
 
     tools/fidelity.py [--corvane build/app/corvane] [--corpus ../shared/corpus]
                       [--notes tools/fidelity_notes.tsv] [--out docs/fidelity.md] [--keep DIR]
+                      [--inkcompare ../shared/tools/inkcompare.py]
 
 Every drawing FILE.dxf of the corpus that has a reference picture ref/FILE.png is converted with
 `corvane FILE.dxf /sa=png` (fit inside 1600 x 1600, extents from the entities) and compared with
@@ -50,10 +51,11 @@ def main() -> int:
     parser.add_argument("--corpus", default=os.path.join(root, "../shared/corpus"))
     parser.add_argument("--notes", default=os.path.join(here, "fidelity_notes.tsv"))
     parser.add_argument("--out", default=os.path.join(root, "docs/fidelity.md"))
+    parser.add_argument("--inkcompare", default=os.path.join(root, "../shared/tools/inkcompare.py"))
     parser.add_argument("--keep", help="keep the pictures in this folder")
     args = parser.parse_args()
 
-    inkcompare = os.path.join(args.corpus, "../tools/inkcompare.py")
+    inkcompare = args.inkcompare
     notes = {}
     if os.path.exists(args.notes):
         with open(args.notes, encoding="utf-8") as f:
