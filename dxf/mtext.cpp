@@ -133,7 +133,9 @@ void ParseMtext(ParseContext &ctx)
         case 7: m.style = db.names.Intern(r.Value()); break;
         case 42: m.charWidth = r.ValueDouble(); break;
         case 43: m.textHeightTotal = r.ValueDouble(); break;
-        case 50: m.rotationRad = r.ValueDouble(); break;
+        // Writers give this angle in degrees, whatever the format's own notes say; read as
+        // radians, a rotation of 360 turned text by a quarter turn and more.
+        case 50: m.rotationRad = r.ValueDouble() * 3.14159265358979323846 / 180; break;
         default: ReadCommonGroup(ctx, m, invisible); break;
         }
     });

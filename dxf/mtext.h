@@ -23,7 +23,7 @@ struct Mtext : EntityCommon {
     Name style;                  // 7, "STANDARD" when absent
     double charWidth = 0;        // 42
     double textHeightTotal = 0;  // 43
-    double rotationRad = 0;      // 50, or the direction's angle
+    double rotationRad = 0;      // 50 (degrees in the file), or the direction's angle
 };
 
 void ParseMtext(ParseContext &ctx);

@@ -128,6 +128,8 @@ TEST(MtextParser, CleaningLinesWidthsAndDirections)
     EXPECT_EQ(hi.text, "Hi") << "chunks (group 3) come first";
     EXPECT_DOUBLE_EQ(hi.refWidth, 4) << "two characters of height 2";
     EXPECT_NEAR(loaded.db->mtexts[1].rotationRad, 4.7123889804, 1e-9);
+    auto turned = Load(EntitiesSection({{"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"50", "90"}, {"1", "Up"}}));
+    EXPECT_NEAR(turned.db->mtexts[0].rotationRad, std::acos(0.0), 1e-12) << "group 50 is in degrees";
     EXPECT_DOUBLE_EQ(loaded.db->mtexts[1].refWidth, 4 * 1 * 0.7);
 }
 

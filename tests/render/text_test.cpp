@@ -195,7 +195,7 @@ TEST(MtextDrawer, LinesAttachmentsAndRotation)
 {
     Scene scene{test::Load(test::EntitiesSection({
         {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"71", "1"}, {"1", "one\\Ptwo\\P"},
-        {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"71", "7"}, {"50", "0.0174"}, {"1", "\\S3^4;"},
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"71", "7"}, {"50", "0.99695"}, {"1", "\\S3^4;"},
     }))};
     Configure(scene, 1);
     scene.settings.options.fontName = "Arial";
@@ -203,8 +203,8 @@ TEST(MtextDrawer, LinesAttachmentsAndRotation)
     const Calls expected = {
         "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,50,\"one\")",
         "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,67,\"two\")",
-        // Bottom-left, one break: the first line moves back 1.6 heights; 0.0174 rad is 9.97
-        // tenths of a degree, truncated to 9.
+        // Bottom-left, one break: the first line moves back 1.6 heights; 0.99695 degrees
+        // (0.0174 rad) are 9.97 tenths of a degree, truncated to 9.
         "Text(8,#000000,transparent) Font(-13,0,9,400,---,Arial) TextOut(0,34,\"3\")",
         "Text(8,#000000,transparent) Font(-13,0,9,400,---,Arial) TextOut(0,51,\"4\")",
     };
