@@ -92,9 +92,7 @@ void ParseArc(ParseContext &ctx)
 
 void PlaceForInsert(Arc1 &arc, const InsertPlacement &placement, DrawingDatabase &db)
 {
-    InsertTransform(placement, arc.centreX, arc.centreY, arc.centreX, arc.centreY);
-    arc.centreX -= db.blockBaseX;
-    arc.centreY -= db.blockBaseY;
+    db.PlaceInCurrentBlock(placement, arc.centreX, arc.centreY);
     arc.radius *= MeanScale(placement);
 
     // Each end keeps its direction through the scale's signs, then turns with the insert; a

@@ -56,9 +56,7 @@ void ParseCircle(ParseContext &ctx)
 
 void PlaceForInsert(Circle &circle, const InsertPlacement &placement, DrawingDatabase &db)
 {
-    InsertTransform(placement, circle.centreX, circle.centreY, circle.centreX, circle.centreY);
-    circle.centreX -= db.blockBaseX;
-    circle.centreY -= db.blockBaseY;
+    db.PlaceInCurrentBlock(placement, circle.centreX, circle.centreY);
     circle.radius *= MeanScale(placement);
     db.entityBox.Grow(circle.centreX - circle.radius, circle.centreY - circle.radius);
     db.entityBox.Grow(circle.centreX + circle.radius, circle.centreY + circle.radius);

@@ -76,10 +76,7 @@ void PlaceForInsert(Dimens &d, const InsertPlacement &placement, DrawingDatabase
 {
     for (auto [x, y] : {std::pair{&d.defPointX, &d.defPointY}, std::pair{&d.blockInsertX, &d.blockInsertY},
                         std::pair{&d.defPoint2X, &d.defPoint2Y}, std::pair{&d.defPoint3X, &d.defPoint3Y}}) {
-        InsertTransform(placement, *x, *y, *x, *y);
-        *x -= db.blockBaseX;
-        *y -= db.blockBaseY;
-        db.entityBox.Grow(*x, *y);
+        db.PlaceAndGrow(placement, *x, *y);
     }
     InsertTransform(placement, d.textMidX, d.textMidY, d.textMidX, d.textMidY);
     d.dimRotation = static_cast<float>(d.dimRotation + placement.rotation * 180 * 0.3183098861827565);

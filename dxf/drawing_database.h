@@ -61,6 +61,21 @@ public:
     // file shows never depends on the file opened before it.
     void Clear();
 
+    // A point of an inserted block's record copied into the block being defined: placed by the
+    // insert, then shifted by minus the current block base. PlaceAndGrow also widens the entity
+    // box by the placed point.
+    void PlaceInCurrentBlock(const InsertPlacement &placement, double &x, double &y) const
+    {
+        InsertTransform(placement, x, y, x, y);
+        x -= blockBaseX;
+        y -= blockBaseY;
+    }
+    void PlaceAndGrow(const InsertPlacement &placement, double &x, double &y)
+    {
+        PlaceInCurrentBlock(placement, x, y);
+        entityBox.Grow(x, y);
+    }
+
     // Calls `visit` with every entity list whose records a block can hold and an insert copies,
     // in the order of BlockContentKindNames.
     template <typename Visit>

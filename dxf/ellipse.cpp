@@ -91,9 +91,7 @@ void ParseEllipse(ParseContext &ctx)
 
 void PlaceForInsert(Ellipse1 &e, const InsertPlacement &placement, DrawingDatabase &db)
 {
-    InsertTransform(placement, e.centreX, e.centreY, e.centreX, e.centreY);
-    e.centreX -= db.blockBaseX;
-    e.centreY -= db.blockBaseY;
+    db.PlaceInCurrentBlock(placement, e.centreX, e.centreY);
 
     // The axes are vectors: scaled and turned, not moved. The minor axis is the major turned a
     // quarter counter-clockwise and shortened by the ratio.

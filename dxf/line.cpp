@@ -49,14 +49,8 @@ void ParseLine(ParseContext &ctx)
 
 void PlaceForInsert(Line &line, const InsertPlacement &placement, DrawingDatabase &db)
 {
-    InsertTransform(placement, line.x1, line.y1, line.x1, line.y1);
-    InsertTransform(placement, line.x2, line.y2, line.x2, line.y2);
-    line.x1 -= db.blockBaseX;
-    line.y1 -= db.blockBaseY;
-    line.x2 -= db.blockBaseX;
-    line.y2 -= db.blockBaseY;
-    db.entityBox.Grow(line.x1, line.y1);
-    db.entityBox.Grow(line.x2, line.y2);
+    db.PlaceAndGrow(placement, line.x1, line.y1);
+    db.PlaceAndGrow(placement, line.x2, line.y2);
 }
 
 } // namespace corvane

@@ -142,12 +142,9 @@ void PlaceVerticesForInsert(std::vector<MyPoint> &vertices, const InsertPlacemen
     // A mirror turns counter-clockwise arcs clockwise; two negative scales are a half turn.
     const bool mirrored = (placement.scaleX < 0) != (placement.scaleY < 0);
     for (MyPoint &v : vertices) {
-        InsertTransform(placement, v.x, v.y, v.x, v.y);
-        v.x -= db.blockBaseX;
-        v.y -= db.blockBaseY;
+        db.PlaceAndGrow(placement, v.x, v.y);
         if (mirrored)
             v.bulge = -v.bulge;
-        db.entityBox.Grow(v.x, v.y);
     }
 }
 

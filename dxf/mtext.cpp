@@ -175,9 +175,7 @@ void ParseMtext(ParseContext &ctx)
 
 void PlaceForInsert(Mtext &m, const InsertPlacement &placement, DrawingDatabase &db)
 {
-    InsertTransform(placement, m.insertX, m.insertY, m.insertX, m.insertY);
-    m.insertX -= db.blockBaseX;
-    m.insertY -= db.blockBaseY;
+    db.PlaceInCurrentBlock(placement, m.insertX, m.insertY);
     const double s = m.rotationRad + placement.rotation;
     m.directionX = std::cos(s);
     m.directionY = std::sin(s);

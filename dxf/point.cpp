@@ -53,10 +53,7 @@ void ParsePoint(ParseContext &ctx)
 
 void PlaceForInsert(Point1 &point, const InsertPlacement &placement, DrawingDatabase &db)
 {
-    InsertTransform(placement, point.pointX, point.pointY, point.pointX, point.pointY);
-    point.pointX -= db.blockBaseX;
-    point.pointY -= db.blockBaseY;
-    db.entityBox.Grow(point.pointX, point.pointY);
+    db.PlaceAndGrow(placement, point.pointX, point.pointY);
 }
 
 } // namespace corvane

@@ -90,10 +90,7 @@ void PlaceForInsert(Solid &q, const InsertPlacement &placement, DrawingDatabase 
 {
     // Corners keep their order; a mirror is carried by the corners alone.
     for (auto [x, y] : {std::pair{&q.x1, &q.y1}, std::pair{&q.x2, &q.y2}, std::pair{&q.x3, &q.y3}, std::pair{&q.x4, &q.y4}}) {
-        InsertTransform(placement, *x, *y, *x, *y);
-        *x -= db.blockBaseX;
-        *y -= db.blockBaseY;
-        db.entityBox.Grow(*x, *y);
+        db.PlaceAndGrow(placement, *x, *y);
     }
 }
 

@@ -135,10 +135,7 @@ void PlaceForInsert(Spline &spline, const InsertPlacement &placement, DrawingDat
 {
     auto place = [&](std::vector<MyPoint1> &points) {
         for (MyPoint1 &p : points) {
-            InsertTransform(placement, p.x, p.y, p.x, p.y);
-            p.x -= db.blockBaseX;
-            p.y -= db.blockBaseY;
-            db.entityBox.Grow(p.x, p.y);
+            db.PlaceAndGrow(placement, p.x, p.y);
         }
     };
     place(spline.controlPoints);

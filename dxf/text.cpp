@@ -103,20 +103,14 @@ void ParseText(ParseContext &ctx)
 
 void PlaceForInsert(Text1 &t, const InsertPlacement &placement, DrawingDatabase &db)
 {
-    InsertTransform(placement, t.insertX, t.insertY, t.insertX, t.insertY);
-    InsertTransform(placement, t.alignX, t.alignY, t.alignX, t.alignY);
-    t.insertX -= db.blockBaseX;
-    t.insertY -= db.blockBaseY;
-    t.alignX -= db.blockBaseX;
-    t.alignY -= db.blockBaseY;
+    db.PlaceAndGrow(placement, t.insertX, t.insertY);
+    db.PlaceAndGrow(placement, t.alignX, t.alignY);
     // Heights and widths are sizes: a mirroring insert does not make them negative.
     t.height = static_cast<float>(t.height * std::abs(placement.scaleY));
     t.widthFactor = static_cast<float>(t.widthFactor * std::abs(placement.scaleX));
     // 0.3183098861827565 is the reciprocal of the pi the insert's degrees were converted with,
     // so that the turn comes back in whole degrees.
     t.rotationDeg = static_cast<float>(t.rotationDeg + placement.rotation * 180 * 0.3183098861827565);
-    db.entityBox.Grow(t.insertX, t.insertY);
-    db.entityBox.Grow(t.alignX, t.alignY);
 }
 
 } // namespace corvane
