@@ -98,7 +98,6 @@ public:
 
     [[noreturn]] void Fail(DxfErrorKind kind, std::string cause) const;
     const std::string &FileName() const { return m_fileName; }
-    size_t Size() const { return m_text.size(); }
 
 private:
     bool NextLine(size_t &pos, std::string_view &line) const;

@@ -33,8 +33,6 @@ constexpr std::array Kinds = {
 
 } // namespace
 
-std::span<const EntityKind> EntityKinds() { return Kinds; }
-
 const EntityKind *FindEntityKind(std::string_view name)
 {
     for (const EntityKind &kind : Kinds) {

@@ -2,7 +2,6 @@
 
 #include "dxf/entity_common.h"
 
-#include <span>
 
 namespace corvane {
 
@@ -16,8 +15,7 @@ struct EntityKind {
     ParseFn parseInBlock;
 };
 
-// Every kind with a parser; a name not listed here is reported as unsupported.
-std::span<const EntityKind> EntityKinds();
+// The kind a group-0 name starts, or null: a name without a parser is reported as unsupported.
 const EntityKind *FindEntityKind(std::string_view name);
 
 } // namespace corvane

@@ -47,7 +47,6 @@ public:
     void SetCursor(size_t index) { m_cursor = index < m_records.size() ? index : NoCursor; }
     T &Current() { return m_records[m_cursor]; }
     const T &Current() const { return m_records[m_cursor]; }
-    bool IsLast() const { return m_cursor != NoCursor && m_cursor + 1 == m_records.size(); }
 
     T &operator[](size_t index) { return m_records[index]; }
     const T &operator[](size_t index) const { return m_records[index]; }

@@ -79,7 +79,6 @@ public:
     using EntityList<Insert>::CursorIndex;
     using EntityList<Insert>::SetCursor;
     using EntityList<Insert>::Current;
-    using EntityList<Insert>::IsLast;
     using EntityList<Insert>::operator[];
     using EntityList<Insert>::begin;
     using EntityList<Insert>::end;

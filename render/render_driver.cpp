@@ -132,37 +132,36 @@ RenderPlan PlanRender(const DrawingDatabase &db, const Settings &settings, const
 
 void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
 {
-    // The kinds in the order they are drawn, each with its switch. Kinds whose drawer is null are
-    // not read yet and are passed over.
+    // The kinds in the order they are drawn, each with its switch; a drawer of an empty list
+    // draws nothing.
     struct Kind {
         bool OptionsSettings::*enabled;
         void (*draw)(DrawContext &);
-        bool (*hasRecords)(const DrawingDatabase &);
     };
     static const Kind Kinds[] = {
-        {&OptionsSettings::onLine, DrawLines, [](const DrawingDatabase &db) { return !db.lines.IsEmpty(); }},
-        {&OptionsSettings::onCircle, DrawCircles, [](const DrawingDatabase &db) { return !db.circles.IsEmpty(); }},
-        {&OptionsSettings::onArc, DrawArcs, [](const DrawingDatabase &db) { return !db.arcs.IsEmpty(); }},
-        {&OptionsSettings::onText, DrawTexts, [](const DrawingDatabase &db) { return !db.texts.IsEmpty(); }},
-        {&OptionsSettings::onMtext, DrawMtexts, [](const DrawingDatabase &db) { return !db.mtexts.IsEmpty(); }},
-        {&OptionsSettings::onLwpolyline, DrawLwpolylines, [](const DrawingDatabase &db) { return !db.lwpolys.IsEmpty(); }},
-        {&OptionsSettings::onPolyline, DrawPolylines, [](const DrawingDatabase &db) { return !db.polylines.IsEmpty(); }},
-        {&OptionsSettings::onHatch, DrawHatches, [](const DrawingDatabase &db) { return !db.hatches.IsEmpty(); }},
-        {&OptionsSettings::on3Dface, DrawDfaces, [](const DrawingDatabase &db) { return !db.dfaces.IsEmpty(); }},
-        {&OptionsSettings::onSolid, DrawSolids, [](const DrawingDatabase &db) { return !db.solids.IsEmpty(); }},
-        {&OptionsSettings::onTrace, DrawTraces, [](const DrawingDatabase &db) { return !db.traces.IsEmpty(); }},
-        {&OptionsSettings::onEllipse, DrawEllipses, [](const DrawingDatabase &db) { return !db.ellipses.IsEmpty(); }},
-        {&OptionsSettings::onSpline, DrawSplines, [](const DrawingDatabase &db) { return !db.splines.IsEmpty(); }},
-        {&OptionsSettings::onPoint, DrawPoints, [](const DrawingDatabase &db) { return !db.points.IsEmpty(); }},
-        {&OptionsSettings::onLeader, DrawLeaders, [](const DrawingDatabase &db) { return !db.leaders.IsEmpty(); }},
-        {&OptionsSettings::onDimension, DrawDimensions, [](const DrawingDatabase &db) { return !db.dimensions.IsEmpty(); }},
+        {&OptionsSettings::onLine, DrawLines},
+        {&OptionsSettings::onCircle, DrawCircles},
+        {&OptionsSettings::onArc, DrawArcs},
+        {&OptionsSettings::onText, DrawTexts},
+        {&OptionsSettings::onMtext, DrawMtexts},
+        {&OptionsSettings::onLwpolyline, DrawLwpolylines},
+        {&OptionsSettings::onPolyline, DrawPolylines},
+        {&OptionsSettings::onHatch, DrawHatches},
+        {&OptionsSettings::on3Dface, DrawDfaces},
+        {&OptionsSettings::onSolid, DrawSolids},
+        {&OptionsSettings::onTrace, DrawTraces},
+        {&OptionsSettings::onEllipse, DrawEllipses},
+        {&OptionsSettings::onSpline, DrawSplines},
+        {&OptionsSettings::onPoint, DrawPoints},
+        {&OptionsSettings::onLeader, DrawLeaders},
+        {&OptionsSettings::onDimension, DrawDimensions},
     };
     int percent = 0;
     if (progress)
         progress(percent);
     for (const Kind &kind : Kinds) {
         ctx.CheckCancel();
-        if (kind.draw && ctx.Options().*kind.enabled && kind.hasRecords(ctx.db))
+        if (ctx.Options().*kind.enabled)
             kind.draw(ctx);
         percent += 6;
         if (progress)

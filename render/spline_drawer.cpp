@@ -132,8 +132,7 @@ void DrawSpline(DrawContext &ctx, const Spline &spline)
         draw([&](const std::pair<double, double> &p) {
             double x = 0, y = 0;
             InsertTransform(placement, p.first, p.second, x, y);
-            return DevicePoint{DeviceRound((x - ctx.view.viewLeft) * ctx.view.viewScaleX + ctx.view.deviceOffsetX),
-                               DeviceRound((ctx.view.viewTop - y) * ctx.view.viewScaleY + ctx.view.deviceOffsetY)};
+            return ctx.view.ToDevice(x, y);
         });
         stopped = path.stop;
     });
