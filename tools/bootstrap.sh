@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Corvane needs on Debian 12 (as root), then configures and builds it in build/.
-# Usage: tools/bootstrap.sh [extra cmake arguments]
+# Usage: tools/bootstrap.sh [--tests] [extra cmake arguments]
+# --tests also installs the independent programs the tests use to read our output back
+# (they are never needed to run Corvane itself).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +12,13 @@ packages=(
   qt6-base-dev libgl-dev libpng-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core
 )
+test_packages=(
+  python3
+)
+if [ "${1:-}" = "--tests" ]; then
+  shift
+  packages+=("${test_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
