@@ -1,5 +1,6 @@
 #include "app/conversion.h"
 
+#include "app/render_settings.h"
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
 #include "output/save_image.h"
@@ -85,8 +86,8 @@ int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostre
     for (const std::string &warning : report.warnings)
         err << input.string() << ": warning: " << warning << std::endl;
 
-    ImageRenderOptions options;
-    const RenderedImage rendered = RenderDrawing(*db, settings, options);
+    const RenderOptions renderOptions = RenderOptionsFromSettings(settings);
+    const RenderedImage rendered = RenderDrawing(*db, renderOptions, {});
     if (rendered.error) {
         err << input.string() << ": " << *rendered.error << std::endl;
         return ConversionOutputError;
@@ -97,7 +98,7 @@ int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostre
     if (rotation < 0)
         rotation += 360;
     if (rotation > 0.0001)
-        picture = Rotated(picture, rotation, ResolveWindowsColour(settings.main.bgColor, options.systemColours));
+        picture = Rotated(picture, rotation, renderOptions.background);
 
     // A drawing has no resolution of its own: it is saved with the one the settings give.
     const ImageResolution resolution{static_cast<double>(settings.options.dpix), static_cast<double>(settings.options.dpiy)};

@@ -4,7 +4,7 @@
 // The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities.
 // Drawings to measure with come from the benchmark generator (see README).
 
-#include "app/settings.h"
+#include "render/render_options.h"
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
 #include "render/qt/render_image.h"
@@ -54,11 +54,11 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(QuietQtMessages);
     QGuiApplication app(argc, argv);
 
-    corvane::Settings settings;
-    settings.options.size = 3;
-    settings.options.width = 2000;
-    settings.options.height = 2000;
-    settings.options.extents = 1;
+    corvane::RenderOptions options;
+    options.size = 3;
+    options.width = 2000;
+    options.height = 2000;
+    options.extents = 1;
 
     int status = 0;
     for (int i = 1; i < argc; ++i) {
@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
         auto db = std::make_unique<corvane::DrawingDatabase>();
         const corvane::LoadReport report = corvane::LoadDxfFile(argv[i], *db);
         const auto loaded = std::chrono::steady_clock::now();
-        const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, settings, {});
+        const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, options, {});
         const auto end = std::chrono::steady_clock::now();
 
         const double loadMs = report.LoadMs();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dxf/rgb.h"
+#include "common/rgb.h"
 
 namespace corvane {
 

@@ -53,7 +53,7 @@ bool Suppressed(int32_t flag)
 // or its layer's for "by block" and "by layer" (black when the layer is unknown).
 Rgb DimensionColour(DrawContext &ctx, const Dimens &dim)
 {
-    if (ctx.Options().colorMode == 0)
+    if (ctx.options.colorMode == 0)
         return AciPalette(0);
     if (dim.colour == ColourByBlock || dim.colour == ColourByLayer) {
         const Layer *found = ctx.db.layers.Lookup(dim.layer);
@@ -227,7 +227,7 @@ void DrawDimensionText(DrawContext &ctx, Canvas &canvas, const Dimens &dim, cons
     // 1.3 times the text height: the capitals of a DXF text are about 0.77 of the font's em.
     FontDesc font;
     font.height = -DeviceRound(style.textHeight * view.viewScaleY * 1.3);
-    font.face = ctx.Options().fontName;
+    font.face = ctx.options.fontName;
     const FontDesc previous = canvas.CurrentFont();
     canvas.SetBrush({canvas.CurrentBrush().colour, BrushStyle::Hollow});
     canvas.SetFont(font);

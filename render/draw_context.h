@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/settings.h"
-#include "app/windows_colour.h"
 #include "dxf/drawing_database.h"
+#include "render/render_options.h"
 #include "render/canvas.h"
 #include "render/view_transform.h"
 
@@ -20,19 +19,17 @@ class ModelBitmap; // render/viewport_drawer.h
 // cursors (layer lookups, insert walks), so the database is not const.
 struct DrawContext {
     DrawingDatabase &db;
-    const Settings &settings;
+    const RenderOptions &options;
     const ViewTransform &view;
     Canvas &canvas;                  // the canvas DrawAllEntities was given
     Canvas *modelCanvas = nullptr;   // receives model-space entities during the viewport pass
     int screenDpi = 96;              // of the view bitmap; line weights are sized by it
     bool viewportPass = false;
     const std::atomic<bool> *cancel = nullptr;
-    const SystemColours *systemColours = nullptr; // the desktop's; the classic ones when null
     // Where the viewport pass draws the model of each viewport; raster targets provide one. Without
     // it, viewports show their outlines only.
     ModelBitmap *modelBitmap = nullptr;
 
-    const OptionsSettings &Options() const { return settings.options; }
     // Called by long loops now and then.
     void CheckCancel() const
     {

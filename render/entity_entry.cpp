@@ -25,7 +25,7 @@ Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record)
         paper = record.paperSpace;
     } else {
         db.inserts.Rewind();
-        if (IsBlockInserted(db.inserts, record.blockName, ctx.Options().onDimensionBlock)) {
+        if (IsBlockInserted(db.inserts, record.blockName, ctx.options.onDimensionBlock)) {
             handle = db.inserts.Current().ownerHandle;
             paper = db.inserts.Current().paperSpace;
         }

@@ -40,7 +40,7 @@ template <typename Draw>
 void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &canvas, Draw &&draw)
 {
     InsertList &inserts = ctx.db.inserts;
-    const bool dimensionBlocks = ctx.Options().onDimensionBlock;
+    const bool dimensionBlocks = ctx.options.onDimensionBlock;
     inserts.Rewind();
     while (IsBlockInserted(inserts, record.blockName, dimensionBlocks)) {
         const Insert &insert = inserts.Current();

@@ -43,7 +43,7 @@ void ForEachInstance(DrawContext &ctx, const EntityCommon &record, Prepare &&pre
 {
     InsertList &inserts = ctx.db.inserts;
     inserts.Rewind();
-    while (IsBlockInserted(inserts, record.blockName, ctx.Options().onDimensionBlock)) {
+    while (IsBlockInserted(inserts, record.blockName, ctx.options.onDimensionBlock)) {
         const Insert &insert = inserts.Current();
         if (!prepare(insert))
             return;
@@ -58,7 +58,7 @@ void ForEachInstance(DrawContext &ctx, const EntityCommon &record, Prepare &&pre
 // Black and white pictures fill in black too.
 Rgb ForColourMode(const DrawContext &ctx, Rgb colour)
 {
-    return ctx.Options().colorMode == 0 ? AciPalette(0) : colour;
+    return ctx.options.colorMode == 0 ? AciPalette(0) : colour;
 }
 
 std::optional<Rgb> LayerFillColour(DrawContext &ctx, std::string_view layer)

@@ -15,7 +15,7 @@ void DrawLine(DrawContext &ctx, const Line &line)
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, line.colour, line.layer, line.lineType, *canvas))
         return;
-    if (ctx.Options().lineWeightSelect == 0 && line.lineWeight > 0) {
+    if (ctx.options.lineWeightSelect == 0 && line.lineWeight > 0) {
         Pen pen = canvas->CurrentPen();
         pen.width = LineWeightToPenWidth(ctx, line.lineWeight);
         canvas->SetPen(pen);

@@ -28,8 +28,8 @@ PenStyle LineTypeToPenStyle(std::string_view name)
 
 int LineWeightToPenWidth(const DrawContext &ctx, int weight)
 {
-    const float factor = static_cast<float>(ctx.Options().lineWeightScaleFactor);
-    if (ctx.Options().lineWeightZoom) {
+    const float factor = static_cast<float>(ctx.options.lineWeightScaleFactor);
+    if (ctx.options.lineWeightZoom) {
         // Weights scale with the drawing: hundredths of a millimetre in drawing units. A drawing
         // without $MEASUREMENT is taken as imperial rather than dividing by zero.
         const double measurement = ctx.db.measurementFactor == 0 ? 1.0 : ctx.db.measurementFactor;
@@ -74,13 +74,13 @@ bool SetEntityPen(DrawContext &ctx, int colour, std::string_view layer, std::str
     else
         pen.style = LineTypeToPenStyle(lineType);
 
-    if (ctx.Options().colorMode == 0 && pen.colour) {
+    if (ctx.options.colorMode == 0 && pen.colour) {
         pen.colour = Rgb{};
         canvas.SetBrush({Rgb{}, canvas.CurrentBrush().style});
     }
 
-    if (ctx.Options().lineWeightSelect == 1 || !found || found->lineWeight < 0)
-        pen.width = ctx.Options().lineWeight;
+    if (ctx.options.lineWeightSelect == 1 || !found || found->lineWeight < 0)
+        pen.width = ctx.options.lineWeight;
     else
         pen.width = LineWeightToPenWidth(ctx, found->lineWeight);
 

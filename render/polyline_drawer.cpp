@@ -35,7 +35,7 @@ void SetPenWidth(Canvas &canvas, int width)
 // less, so that polylines without width look like the lines beside them.
 int WidthPen(const DrawContext &ctx, float width, double insertScale = 1)
 {
-    const int userWidth = ctx.Options().lineWeight;
+    const int userWidth = ctx.options.lineWeight;
     return std::max(DeviceRound(width * ctx.view.viewScaleX * insertScale) + userWidth - 1, userWidth);
 }
 
@@ -51,7 +51,7 @@ void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<con
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, record.colour, record.layer, record.lineType, *canvas))
         return;
-    const OptionsSettings &options = ctx.Options();
+    const RenderOptions &options = ctx.options;
     // The polyline's own weight takes the place of its layer's; an instance inside a block takes
     // its pen from the insert rules again, as a LINE does.
     if (rule == WidthRule::WithUserWidth && options.lineWeightSelect == 0 && record.lineWeight > 0)

@@ -59,9 +59,8 @@ bool IsUsable(const Window &w) { return w.left <= w.right && w.bottom <= w.top; 
 
 } // namespace
 
-RenderPlan PlanRender(const DrawingDatabase &db, const Settings &settings, const RenderRequest &request)
+RenderPlan PlanRender(const DrawingDatabase &db, const RenderOptions &options, const RenderRequest &request)
 {
-    const OptionsSettings &options = settings.options;
     Window w = ViewWindow(db, options.extents);
     // Header extents of an empty drawing are often written inverted (minimum 1e20, maximum
     // -1e20); a window turned inside out would give a negative picture, so the entities decide.
@@ -135,47 +134,47 @@ void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
     // The kinds in the order they are drawn, each with its switch; a drawer of an empty list
     // draws nothing.
     struct Kind {
-        bool OptionsSettings::*enabled;
+        bool RenderOptions::*enabled;
         void (*draw)(DrawContext &);
     };
     static const Kind Kinds[] = {
-        {&OptionsSettings::onLine, DrawLines},
-        {&OptionsSettings::onCircle, DrawCircles},
-        {&OptionsSettings::onArc, DrawArcs},
-        {&OptionsSettings::onText, DrawTexts},
-        {&OptionsSettings::onMtext, DrawMtexts},
-        {&OptionsSettings::onLwpolyline, DrawLwpolylines},
-        {&OptionsSettings::onPolyline, DrawPolylines},
-        {&OptionsSettings::onHatch, DrawHatches},
-        {&OptionsSettings::on3Dface, DrawDfaces},
-        {&OptionsSettings::onSolid, DrawSolids},
-        {&OptionsSettings::onTrace, DrawTraces},
-        {&OptionsSettings::onEllipse, DrawEllipses},
-        {&OptionsSettings::onSpline, DrawSplines},
-        {&OptionsSettings::onPoint, DrawPoints},
-        {&OptionsSettings::onLeader, DrawLeaders},
-        {&OptionsSettings::onDimension, DrawDimensions},
+        {&RenderOptions::onLine, DrawLines},
+        {&RenderOptions::onCircle, DrawCircles},
+        {&RenderOptions::onArc, DrawArcs},
+        {&RenderOptions::onText, DrawTexts},
+        {&RenderOptions::onMtext, DrawMtexts},
+        {&RenderOptions::onLwpolyline, DrawLwpolylines},
+        {&RenderOptions::onPolyline, DrawPolylines},
+        {&RenderOptions::onHatch, DrawHatches},
+        {&RenderOptions::on3Dface, DrawDfaces},
+        {&RenderOptions::onSolid, DrawSolids},
+        {&RenderOptions::onTrace, DrawTraces},
+        {&RenderOptions::onEllipse, DrawEllipses},
+        {&RenderOptions::onSpline, DrawSplines},
+        {&RenderOptions::onPoint, DrawPoints},
+        {&RenderOptions::onLeader, DrawLeaders},
+        {&RenderOptions::onDimension, DrawDimensions},
     };
     int percent = 0;
     if (progress)
         progress(percent);
     for (const Kind &kind : Kinds) {
         ctx.CheckCancel();
-        if (ctx.Options().*kind.enabled)
+        if (ctx.options.*kind.enabled)
             kind.draw(ctx);
         percent += 6;
         if (progress)
             progress(percent);
     }
-    if (ctx.settings.watermark.enable)
-        DrawWatermark(ctx.canvas, ctx.settings.watermark, ctx.view,
-                      ctx.systemColours ? *ctx.systemColours : ClassicSystemColours());
+    if (ctx.options.watermark.enable)
+        DrawWatermark(ctx.canvas, ctx.options.watermark, ctx.view);
     if (progress)
         progress(0);
 }
 
-void RedrawDrawing(DrawContext &ctx, Rgb background, const RenderProgressFn &progress)
+void RedrawDrawing(DrawContext &ctx, const RenderProgressFn &progress)
 {
+    const Rgb background = ctx.options.background;
     ctx.canvas.FillBackground(background);
     // A paper-space drawing shows its model through its viewports first; the ordinary pass then
     // draws the paper-space entities on top.

@@ -11,7 +11,7 @@ namespace corvane {
 struct RenderRequest {
     bool isDxf = true;
     // The client size of the view for size mode 0 ("Use program window"). Without a window (the
-    // command line, tests) mode 0 uses the "Width" and "Height" settings.
+    // command line, tests) mode 0 uses the width and height of the options.
     std::optional<DeviceSize> windowSize;
 };
 
@@ -25,12 +25,12 @@ struct RenderPlan {
 
 // Chooses the view window from the "Extents" setting with its fallbacks (paper extents for
 // paper-space drawings), adds 3 % margins and derives scale and bitmap size from "Size".
-RenderPlan PlanRender(const DrawingDatabase &db, const Settings &settings, const RenderRequest &request);
+RenderPlan PlanRender(const DrawingDatabase &db, const RenderOptions &options, const RenderRequest &request);
 
 using RenderProgressFn = std::function<void(int percent)>;
 
-// Fills the target with the background colour and draws the drawing onto it.
-void RedrawDrawing(DrawContext &ctx, Rgb background, const RenderProgressFn &progress = {});
+// Fills the target with the background colour of the options and draws the drawing onto it.
+void RedrawDrawing(DrawContext &ctx, const RenderProgressFn &progress = {});
 
 // Draws every enabled entity kind in the fixed order; later kinds paint over earlier ones.
 void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress = {});

@@ -108,7 +108,7 @@ void DrawSpline(DrawContext &ctx, const Spline &spline)
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, spline.colour, spline.layer, spline.lineType, *canvas))
         return;
-    const SplinePath path = SplinePoints(spline, std::max(ctx.Options().splineSegment, 1));
+    const SplinePath path = SplinePoints(spline, std::max(ctx.options.splineSegment, 1));
     if (path.points.empty())
         return;
 

@@ -18,7 +18,7 @@ constexpr double DegreesPerRadian = 180 / 3.14159265358979323846;
 // black in black-and-white mode and for numbers outside the palette.
 Rgb TextColour(DrawContext &ctx, int colour, std::string_view layer)
 {
-    if (ctx.Options().colorMode == 0)
+    if (ctx.options.colorMode == 0)
         return AciPalette(0);
     if (colour == ColourByLayer)
         return ctx.db.layers.FindLayer(layer) ? AciPalette(ctx.db.layers.Current().colour) : AciPalette(0);
@@ -67,7 +67,7 @@ void DrawText(DrawContext &ctx, const Text1 &t)
     const std::string shown = DecodeSpecialChars(text);
     const TextAnchor anchor = SingleLineAnchor(t);
     FontDesc font;
-    font.face = ctx.Options().fontName;
+    font.face = ctx.options.fontName;
     // The rotation is rounded to whole degrees; the anchor stays where it is.
     font.escapement = DeviceRound(t.rotationDeg) * 10;
     if (t.hJustify == 5 && !text.empty()) {
@@ -180,7 +180,7 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
     }
 
     FontDesc font;
-    font.face = ctx.Options().fontName;
+    font.face = ctx.options.fontName;
     if (FindTextStyle(ctx.db.textStyles, m.style) && !ctx.db.textStyles.Current().fontFile.empty() &&
         canvas->IsFontAvailable(ctx.db.textStyles.Current().fontFile))
         font.face = ctx.db.textStyles.Current().fontFile;

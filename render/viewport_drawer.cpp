@@ -62,11 +62,10 @@ void DrawModelInto(DrawContext &ctx, const ViewportLayout &layout, Rgb backgroun
     view.deviceOffsetX = 0;
     view.deviceOffsetY = 0;
 
-    DrawContext modelCtx{ctx.db, ctx.settings, view, *model, model};
+    DrawContext modelCtx{ctx.db, ctx.options, view, *model, model};
     modelCtx.screenDpi = ctx.screenDpi;
     modelCtx.viewportPass = true;
     modelCtx.cancel = ctx.cancel;
-    modelCtx.systemColours = ctx.systemColours;
     DrawAllEntities(modelCtx, progress);
 
     ctx.canvas.StretchBitmap(ctx.modelBitmap->Finish(), layout.rect);
@@ -108,7 +107,7 @@ void RunViewportPass(DrawContext &ctx, Rgb background, const RenderProgressFn &p
         explicit PassFlag(bool &f) : flag(f) { flag = true; }
         ~PassFlag() { flag = false; }
     } pass(ctx.viewportPass);
-    if (ctx.db.viewports.IsEmpty() || !ctx.Options().onViewport)
+    if (ctx.db.viewports.IsEmpty() || !ctx.options.onViewport)
         return;
     DrawEachRecord(ctx, ctx.db.viewports, [&](DrawContext &c, const Viewport &viewport) {
         DrawViewport(c, viewport, background, progress);

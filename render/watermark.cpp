@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-FontDesc WatermarkFont(const WatermarkSettings &watermark)
+FontDesc WatermarkFont(const WatermarkOptions &watermark)
 {
     auto styled = [&](size_t flag) { return watermark.fontStyle.size() > flag && watermark.fontStyle[flag] == '1'; };
     FontDesc font;
@@ -21,8 +21,7 @@ FontDesc WatermarkFont(const WatermarkSettings &watermark)
     return font;
 }
 
-void DrawWatermark(Canvas &canvas, const WatermarkSettings &watermark, const ViewTransform &view,
-                   const SystemColours &systemColours)
+void DrawWatermark(Canvas &canvas, const WatermarkOptions &watermark, const ViewTransform &view)
 {
     CanvasStateGuard guard(canvas);
     FontDesc font = WatermarkFont(watermark);
@@ -66,7 +65,7 @@ void DrawWatermark(Canvas &canvas, const WatermarkSettings &watermark, const Vie
         align = TextAlignBaseline | TextAlignCenter;
     }
 
-    canvas.SetTextColour(ResolveWindowsColour(watermark.color, systemColours));
+    canvas.SetTextColour(watermark.colour);
     canvas.SetBackgroundMode(BackgroundMode::Transparent);
     canvas.SetFont(font);
     canvas.SetTextAlign(align);

@@ -47,10 +47,10 @@ private:
 
 } // namespace
 
-RenderedImage RenderDrawing(DrawingDatabase &db, const Settings &settings, const ImageRenderOptions &options)
+RenderedImage RenderDrawing(DrawingDatabase &db, const RenderOptions &renderOptions, const ImageRenderOptions &options)
 {
     RenderedImage result;
-    result.plan = PlanRender(db, settings, options.request);
+    result.plan = PlanRender(db, renderOptions, options.request);
     if (result.plan.error) {
         result.error = result.plan.error;
         return result;
@@ -67,16 +67,15 @@ RenderedImage RenderDrawing(DrawingDatabase &db, const Settings &settings, const
     image.setDotsPerMeterY(dotsPerMetre);
     {
         const auto antialiasing =
-            settings.options.antialias ? QPainterCanvas::Antialiasing::On : QPainterCanvas::Antialiasing::Off;
+            renderOptions.antialias ? QPainterCanvas::Antialiasing::On : QPainterCanvas::Antialiasing::Off;
         QPainterCanvas canvas(&image, antialiasing);
         QImageModelBitmap modelBitmap(options.screenDpi, antialiasing);
-        DrawContext ctx{db, settings, result.plan.view, canvas};
+        DrawContext ctx{db, renderOptions, result.plan.view, canvas};
         ctx.modelBitmap = &modelBitmap;
         ctx.screenDpi = options.screenDpi;
-        ctx.systemColours = &options.systemColours;
         ctx.cancel = options.cancel;
         try {
-            RedrawDrawing(ctx, ResolveWindowsColour(settings.main.bgColor, options.systemColours), options.progress);
+            RedrawDrawing(ctx, options.progress);
         } catch (const RenderCancelled &) {
             result.cancelled = true;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/windows_colour.h"
 #include "render/qt/qpainter_canvas.h"
 #include "render/render_driver.h"
 
@@ -14,7 +13,6 @@ namespace corvane {
 
 struct ImageRenderOptions {
     RenderRequest request;
-    SystemColours systemColours = ClassicSystemColours(); // for a background given as a system colour
     int screenDpi = 96;
     RenderProgressFn progress;
     const std::atomic<bool> *cancel = nullptr;
@@ -27,7 +25,7 @@ struct RenderedImage {
     bool cancelled = false;
 };
 
-// Renders the drawing into a new 24-bit bitmap of the size the settings ask for.
-RenderedImage RenderDrawing(DrawingDatabase &db, const Settings &settings, const ImageRenderOptions &options);
+// Renders the drawing into a new 24-bit bitmap of the size the options ask for.
+RenderedImage RenderDrawing(DrawingDatabase &db, const RenderOptions &renderOptions, const ImageRenderOptions &options);
 
 } // namespace corvane

@@ -1,7 +1,7 @@
 #include "app/ini_file.h"
 #include "app/settings.h"
 #include "app/settings_location.h"
-#include "app/windows_colour.h"
+#include "common/windows_colour.h"
 
 #include "support/temporary_folder.h"
 

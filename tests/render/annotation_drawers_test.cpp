@@ -362,8 +362,8 @@ TEST(DimensionDrawer, ColoursHiddenLayersBlocksAndMissingStyles)
         d.colour = c.colour;
         d.layer = c.layer;
         auto loaded = LoadDimension(d);
-        Settings settings;
-        settings.options.colorMode = c.colourMode;
+        RenderOptions settings;
+        settings.colorMode = c.colourMode;
         const Calls calls = test::Record(DrawDimensions, *loaded.db, View, settings);
         const auto polygon = std::find_if(calls.begin(), calls.end(), [](const std::string &s) { return s.starts_with("Polygon"); });
         if (*c.fill == 0) {

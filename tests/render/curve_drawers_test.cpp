@@ -153,8 +153,8 @@ TEST(CurveDrawers, LeaveBrushStyleAndPenWidthAsFoundAndStopWhenCancelled)
         kind.add(db, NoBlock, 3);
         kind.add(db, "B", 3);
         test::AddInsert(db, "B", {1, 1, 2, 2, 0});
-        Settings settings;
-        settings.options.lineWeight = 4; // every pen of the drawer is 4 wide
+        RenderOptions settings;
+        settings.lineWeight = 4; // every pen of the drawer is 4 wide
         const ViewTransform view = test::ScaledView(0, 20, 5);
         RecordingCanvas canvas;
         canvas.SetBrush({Rgb{1, 2, 3}, BrushStyle::DiagonalCross});
@@ -178,7 +178,7 @@ TEST(CurveDrawers, RenderDriverOrderAndSwitches)
     for (const Kind &kind : Kinds())
         kind.add(db, NoBlock, colour++);
     const std::vector<std::string> order = {"#FF0000", "#FFFF00", "#00FF00", "#00FFFF", "#0000FF", "#FF00FF"};
-    auto coloursDrawn = [&](const Settings &settings) {
+    auto coloursDrawn = [&](const RenderOptions &settings) {
         const ViewTransform view = test::ScaledView(0, 20, 5);
         RecordingCanvas canvas;
         DrawContext ctx{db, settings, view, canvas};
@@ -193,18 +193,18 @@ TEST(CurveDrawers, RenderDriverOrderAndSwitches)
         }
         return colours;
     };
-    Settings settings;
+    RenderOptions settings;
     EXPECT_EQ(coloursDrawn(settings), order);
 
     struct Switch {
-        bool OptionsSettings::*member;
+        bool RenderOptions::*member;
         size_t kindIndex;
     };
-    for (const Switch s : {Switch{&OptionsSettings::onCircle, 0}, Switch{&OptionsSettings::onArc, 1},
-                           Switch{&OptionsSettings::onLwpolyline, 2}, Switch{&OptionsSettings::onPolyline, 3},
-                           Switch{&OptionsSettings::onEllipse, 4}, Switch{&OptionsSettings::onPoint, 5}}) {
-        Settings off;
-        off.options.*(s.member) = false;
+    for (const Switch s : {Switch{&RenderOptions::onCircle, 0}, Switch{&RenderOptions::onArc, 1},
+                           Switch{&RenderOptions::onLwpolyline, 2}, Switch{&RenderOptions::onPolyline, 3},
+                           Switch{&RenderOptions::onEllipse, 4}, Switch{&RenderOptions::onPoint, 5}}) {
+        RenderOptions off;
+        off.*(s.member) = false;
         std::vector<std::string> expected = order;
         expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(s.kindIndex));
         EXPECT_EQ(coloursDrawn(off), expected) << Kinds()[s.kindIndex].name << " switched off";

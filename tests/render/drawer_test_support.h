@@ -28,7 +28,7 @@ inline ViewTransform ScaledView(double left, double top, double scale)
 }
 
 // Every call one drawer makes on a recording canvas.
-inline Calls Record(DrawFn draw, DrawingDatabase &db, const ViewTransform &view, const Settings &settings = {})
+inline Calls Record(DrawFn draw, DrawingDatabase &db, const ViewTransform &view, const RenderOptions &settings = {})
 {
     RecordingCanvas canvas;
     DrawContext ctx{db, settings, view, canvas};
@@ -37,7 +37,7 @@ inline Calls Record(DrawFn draw, DrawingDatabase &db, const ViewTransform &view,
 }
 
 // Only the drawing calls, without pen and brush changes.
-inline Calls RecordDrawing(DrawFn draw, DrawingDatabase &db, const ViewTransform &view, const Settings &settings = {})
+inline Calls RecordDrawing(DrawFn draw, DrawingDatabase &db, const ViewTransform &view, const RenderOptions &settings = {})
 {
     RecordingCanvas canvas;
     DrawContext ctx{db, settings, view, canvas};

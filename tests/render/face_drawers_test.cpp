@@ -128,8 +128,8 @@ TEST(HatchDrawer, FillColourOfHatchesOutsideBlocks)
     for (const Case &c : cases) {
         auto loaded = LoadDrawing();
         AddHatch(*loaded.db, {Square10}, c.layer).colour = c.colour;
-        Settings settings;
-        settings.options.colorMode = c.colourMode;
+        RenderOptions settings;
+        settings.colorMode = c.colourMode;
         EXPECT_EQ(BrushAtFill(test::Record(DrawHatches, *loaded.db, View, settings)), c.brush) << c.what;
     }
 }
@@ -159,8 +159,8 @@ TEST(HatchDrawer, InsertsPassTheirColourToLayerZeroHatchesByTheInsertRule)
         DrawingDatabase &db = *loaded.db;
         AddHatch(db, {Square1}, c.hatchLayer, "B").colour = c.hatchColour;
         test::AddInsert(db, "B", {2, 3, 1, 1, 0}, c.insertLayer).colour = c.insertColour;
-        Settings settings;
-        settings.options.colorMode = c.colourMode;
+        RenderOptions settings;
+        settings.colorMode = c.colourMode;
         EXPECT_EQ(BrushAtFill(test::Record(DrawHatches, db, View, settings)), c.brush) << c.what;
     }
 }
@@ -263,7 +263,7 @@ QImage PaintHatches(DrawingDatabase &db, int size, int dpi, const ViewTransform 
     image.setDotsPerMeterY(dotsPerMetre);
     {
         QPainterCanvas canvas(&image);
-        Settings settings;
+        RenderOptions settings;
         DrawContext ctx{db, settings, view, canvas};
         DrawHatches(ctx);
     }
@@ -361,8 +361,8 @@ TEST(SolidAndTraceDrawers, PenBrushAndHiddenLayers)
     for (const char *kind : {"SOLID", "TRACE"}) {
         for (const Case &c : cases) {
             auto loaded = LoadDrawing(Corners(kind, {0, 0, 10, 0, 0, 10, 10, 10}, c.layer));
-            Settings settings;
-            settings.options.colorMode = c.colourMode;
+            RenderOptions settings;
+            settings.colorMode = c.colourMode;
             const test::DrawFn draw = std::string_view(kind) == "SOLID" ? DrawSolids : DrawTraces;
             EXPECT_EQ(test::Record(draw, *loaded.db, View, settings), c.calls) << kind << ": " << c.what;
         }

@@ -36,7 +36,7 @@ std::string Layers()
                     {"0", "ENDTAB"}, {"0", "ENDSEC"}});
 }
 
-Calls Draw(DrawingDatabase &db, const Settings &settings, bool viewportPass = false)
+Calls Draw(DrawingDatabase &db, const RenderOptions &settings, bool viewportPass = false)
 {
     const ViewTransform view = TestView();
     RecordingCanvas canvas;
@@ -57,8 +57,8 @@ TEST(LineDrawer, ModelLinesThroughTheViewTransform)
                                             {"0", "LINE"}, {"8", "WALLS"}, {"62", "1"}, {"370", "100"}, {"6", "DASHED"},
                                             {"10", "10.25"}, {"20", "10"}, {"11", "20"}, {"21", "10.25"},
                                         }));
-    Settings settings;
-    settings.options.lineWeightSelect = 0;
+    RenderOptions settings;
+    settings.lineWeightSelect = 0;
     const Calls expected = {
         "Pen(#0000FF,Solid,2)", "Brush(#FFFFFF,Hollow)", "MoveTo(0,100)", "LineTo(200,0)", "LineTo(200,0)",
         "Brush(#FFFFFF,Solid)", "Pen(#0000FF,Solid,1)",
@@ -74,7 +74,7 @@ TEST(LineDrawer, HiddenLayersAndColourMode)
     auto line = [](const char *layer) {
         return DxfText({{"0", "LINE"}, {"8", layer}, {"62", "3"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"}});
     };
-    Settings settings;
+    RenderOptions settings;
     for (const char *layer : {"FROZEN", "OFF"}) {
         auto loaded = test::Load(Layers() + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + line(layer) +
                                  DxfText({{"0", "ENDSEC"}}));
@@ -82,7 +82,7 @@ TEST(LineDrawer, HiddenLayersAndColourMode)
     }
     auto loaded = test::Load(Layers() + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + line("RED") +
                              DxfText({{"0", "ENDSEC"}}));
-    settings.options.colorMode = 0;
+    settings.colorMode = 0;
     EXPECT_EQ(Draw(*loaded.db, settings).front(), "Brush(#000000,Solid)") << "black and white turns the brush black";
     EXPECT_EQ(Draw(*loaded.db, settings)[1], "Pen(#000000,Solid,1)");
 }
@@ -112,7 +112,7 @@ TEST(LineDrawer, BlockLinesOncePerInsert)
     db.inserts.Append(other);
     db.inserts.Append(second);
 
-    Settings settings;
+    RenderOptions settings;
     const Calls calls = Draw(db, settings);
     const Calls drawing = [&] {
         Calls only;
@@ -141,7 +141,7 @@ TEST(LineDrawer, ArrayInsertsDrawEveryCell)
                                       {"0", "ENDBLK"}, {"0", "ENDSEC"}}) +
                              test::EntitiesSection({{"0", "INSERT"}, {"2", "B"}, {"10", "0"}, {"20", "0"},
                                                     {"70", "2"}, {"71", "2"}, {"44", "10"}, {"45", "5"}}));
-    Settings settings;
+    RenderOptions settings;
     Calls moves;
     for (const std::string &c : Draw(*loaded.db, settings))
         if (c.starts_with("MoveTo"))
@@ -157,7 +157,7 @@ TEST(LineDrawer, PaperSpaceRule)
                                  {"0", "LINE"}, {"67", "1"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "0"},
                                  {"0", "LINE"}, {"10", "0"}, {"20", "0"}, {"11", "2"}, {"21", "0"},
                              }));
-    Settings settings;
+    RenderOptions settings;
     auto moves = [](const Calls &calls) {
         Calls only;
         for (const std::string &c : calls)

@@ -155,9 +155,9 @@ TEST(PolylineDrawers, WidthsAndLineWeightsSetThePen)
         }
         if (c.insert)
             test::AddInsert(db, "B", *c.insert);
-        Settings settings;
-        settings.options.lineWeight = c.userWidth;
-        settings.options.lineWeightSelect = c.lineWeightSelect;
+        RenderOptions settings;
+        settings.lineWeight = c.userWidth;
+        settings.lineWeightSelect = c.lineWeightSelect;
         const Calls calls = test::Record(c.lwpolyline ? DrawLwpolylines : DrawPolylines, db,
                                          test::ScaledView(0, 10, 3), settings);
         EXPECT_EQ(PenWidthAtFirstMove(calls), c.expected) << c.what;

@@ -23,8 +23,8 @@ std::string Drawing100x50()
 TEST(PlanRender, SizeModesOfTheHundredByFiftyDrawing)
 {
     auto loaded = Load(Drawing100x50());
-    Settings settings;
-    settings.options.extents = 1;
+    RenderOptions settings;
+    settings.extents = 1;
     struct Case {
         int size;
         int width, height;
@@ -39,16 +39,16 @@ TEST(PlanRender, SizeModesOfTheHundredByFiftyDrawing)
         {0, 800, 600, 800, 400}, // no window: Width and Height stand in for it
     };
     for (const Case &c : cases) {
-        settings.options.size = c.size;
-        settings.options.width = c.width;
-        settings.options.height = c.height;
+        settings.size = c.size;
+        settings.width = c.width;
+        settings.height = c.height;
         const RenderPlan plan = PlanRender(*loaded.db, settings, {});
         EXPECT_EQ(plan.width, c.expectedWidth) << "size mode " << c.size;
         EXPECT_EQ(plan.height, c.expectedHeight) << "size mode " << c.size;
         EXPECT_FALSE(plan.error);
     }
 
-    settings.options.size = 3;
+    settings.size = 3;
     const RenderPlan plan = PlanRender(*loaded.db, settings, {});
     EXPECT_DOUBLE_EQ(plan.view.viewLeft, -3);
     EXPECT_DOUBLE_EQ(plan.view.viewBottom, -1.5);
@@ -59,7 +59,7 @@ TEST(PlanRender, SizeModesOfTheHundredByFiftyDrawing)
     EXPECT_FLOAT_EQ(plan.view.aspectRatio, 2.0f);
 
     // Mode 0 with a window uses the window's client size.
-    settings.options.size = 0;
+    settings.size = 0;
     const RenderPlan windowed = PlanRender(*loaded.db, settings, {true, DeviceSize{400, 400}});
     EXPECT_EQ(windowed.width, 400);
     EXPECT_EQ(windowed.height, 200);
@@ -67,8 +67,8 @@ TEST(PlanRender, SizeModesOfTheHundredByFiftyDrawing)
 
 TEST(PlanRender, ViewWindowSourcesAndFallbacks)
 {
-    Settings settings;
-    settings.options.size = 4;
+    RenderOptions settings;
+    settings.size = 4;
     struct Case {
         const char *what;
         std::string text;
@@ -92,7 +92,7 @@ TEST(PlanRender, ViewWindowSourcesAndFallbacks)
     };
     for (const Case &c : cases) {
         auto loaded = Load(c.text);
-        settings.options.extents = c.extents;
+        settings.extents = c.extents;
         const ViewTransform v = PlanRender(*loaded.db, settings, {}).view;
         const double mx = (c.right - c.left) * 0.03;
         const double my = (c.top - c.bottom) * 0.03;
@@ -104,7 +104,7 @@ TEST(PlanRender, ViewWindowSourcesAndFallbacks)
 
     // A single point: a window 4 units wide and high around it.
     auto point = Load(EntitiesSection({{"0", "LINE"}, {"10", "5"}, {"20", "5"}, {"11", "5"}, {"21", "5"}}));
-    settings.options.extents = 1;
+    settings.extents = 1;
     const ViewTransform v = PlanRender(*point.db, settings, {}).view;
     EXPECT_DOUBLE_EQ(v.viewLeft, 3);
     EXPECT_DOUBLE_EQ(v.viewRight, 7);
@@ -113,8 +113,8 @@ TEST(PlanRender, ViewWindowSourcesAndFallbacks)
 
 TEST(PlanRender, PaperSpaceUsesPaperExtents)
 {
-    Settings settings;
-    settings.options.extents = 1;
+    RenderOptions settings;
+    settings.extents = 1;
     const std::string paperHeader = DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$TILEMODE"}, {"70", "0"},
                                              {"9", "$PEXTMIN"}, {"10", "0"}, {"20", "0"}, {"9", "$PEXTMAX"},
                                              {"10", "420"}, {"20", "297"}, {"0", "ENDSEC"}});
@@ -130,16 +130,16 @@ TEST(PlanRender, PaperSpaceUsesPaperExtents)
 TEST(PlanRender, OversizedBitmapsAreRefused)
 {
     auto loaded = Load(Drawing100x50());
-    Settings settings;
-    settings.options.size = 4;
+    RenderOptions settings;
+    settings.size = 4;
     struct Case {
         int width, height;
         bool refused;
     };
     for (const Case &c : {Case{32767, 100, false}, Case{32768, 100, true}, Case{100, 40000, true},
                           Case{20000, 20000, false}, Case{20001, 20000, true}}) {
-        settings.options.width = c.width;
-        settings.options.height = c.height;
+        settings.width = c.width;
+        settings.height = c.height;
         EXPECT_EQ(PlanRender(*loaded.db, settings, {}).error.has_value(), c.refused) << c.width << 'x' << c.height;
     }
 }
@@ -169,17 +169,17 @@ TEST(Pens, LineTypesAndWeights)
         EXPECT_EQ(LineTypeToPenStyle(c.name), c.style) << c.name;
 
     DrawingDatabase db;
-    Settings settings;
+    RenderOptions settings;
     ViewTransform view;
     view.viewScaleX = 10;
     RecordingCanvas canvas;
     DrawContext ctx{db, settings, view, canvas};
     EXPECT_EQ(LineWeightToPenWidth(ctx, 50), 2) << "50 * 96 * 0.0005 = 2.4";
     EXPECT_EQ(LineWeightToPenWidth(ctx, 211), 10);
-    settings.options.lineWeightScaleFactor = 2;
+    settings.lineWeightScaleFactor = 2;
     EXPECT_EQ(LineWeightToPenWidth(ctx, 50), 4);
-    settings.options.lineWeightScaleFactor = 1;
-    settings.options.lineWeightZoom = true;
+    settings.lineWeightScaleFactor = 1;
+    settings.lineWeightZoom = true;
     db.measurementFactor = 0;
     EXPECT_EQ(LineWeightToPenWidth(ctx, 500), 2) << "500 * 10 / 2000, a missing measurement taken as 1";
     db.measurementFactor = 0.03937008f;
@@ -194,9 +194,9 @@ TEST(Pens, SetEntityPenResolvesColourLayerAndMode)
                                         {"0", "LAYER"}, {"2", "WIDE"}, {"62", "300"}, {"370", "-3"},
                                         {"0", "ENDTAB"}, {"0", "ENDSEC"}, {"0", "EOF"}});
     auto loaded = Load(layers);
-    Settings settings;
-    settings.options.lineWeightSelect = 0;
-    settings.options.lineWeight = 3;
+    RenderOptions settings;
+    settings.lineWeightSelect = 0;
+    settings.lineWeight = 3;
     ViewTransform view;
     RecordingCanvas canvas;
     DrawContext ctx{*loaded.db, settings, view, canvas};
@@ -220,7 +220,7 @@ TEST(Pens, SetEntityPenResolvesColourLayerAndMode)
         {"black and white", 1, "RED", "BYLAYER", 0, "Pen(#000000,Dash,2)"},
     };
     for (const Case &c : cases) {
-        settings.options.colorMode = c.colourMode;
+        settings.colorMode = c.colourMode;
         canvas.ClearCalls();
         const bool drawable = SetEntityPen(ctx, c.colour, c.layer, c.lineType, canvas);
         ASSERT_FALSE(canvas.Calls().empty()) << c.what;
@@ -228,13 +228,13 @@ TEST(Pens, SetEntityPenResolvesColourLayerAndMode)
         EXPECT_EQ(drawable, std::string(c.pen).find("none") == std::string::npos) << c.what;
     }
     // In black and white the brush turns black as well.
-    settings.options.colorMode = 0;
+    settings.colorMode = 0;
     canvas.SetBrush({Rgb{255, 0, 0}, BrushStyle::Horizontal});
     SetEntityPen(ctx, 1, "RED", "BYLAYER", canvas);
     EXPECT_EQ(canvas.CurrentBrush(), (Brush{Rgb{}, BrushStyle::Horizontal}));
 
-    settings.options.lineWeightSelect = 1;
-    settings.options.colorMode = 1;
+    settings.lineWeightSelect = 1;
+    settings.colorMode = 1;
     SetEntityPen(ctx, 256, "RED", "BYLAYER", canvas);
     EXPECT_EQ(canvas.CurrentPen().width, 3) << "the user's width when weights do not come from the file";
 }

@@ -98,8 +98,8 @@ TEST(SplineDrawer, InstancesThroughRotatedScaledInserts)
                                                     {"0", "INSERT"}, {"2", "S"}, {"10", "0"}, {"20", "0"}});
     auto loaded = test::Load(text);
     ASSERT_TRUE(loaded.report.Ok());
-    Settings settings;
-    settings.options.splineSegment = 1;
+    RenderOptions settings;
+    settings.splineSegment = 1;
     ViewTransform view;
     view.viewTop = 200;
     RecordingCanvas canvas;

@@ -67,7 +67,7 @@ TEST(TextCodes, UnstackAndSpecialCharacters)
 struct Scene {
     explicit Scene(test::Loaded drawing) : loaded(std::move(drawing)) {}
     test::Loaded loaded;
-    Settings settings;
+    RenderOptions settings;
     ViewTransform view;
     RecordingCanvas canvas;
 };
@@ -198,7 +198,7 @@ TEST(MtextDrawer, LinesAttachmentsAndRotation)
         {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"71", "7"}, {"50", "0.99695"}, {"1", "\\S3^4;"},
     }))};
     Configure(scene, 1);
-    scene.settings.options.fontName = "Arial";
+    scene.settings.fontName = "Arial";
     const Calls calls = DrawTextsOf(scene, true);
     const Calls expected = {
         "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,50,\"one\")",
@@ -231,10 +231,10 @@ TEST(Watermark, PlacementsInsideThePicture)
     ViewTransform view;
     view.viewRight = 200;
     view.viewTop = 100;
-    WatermarkSettings w;
+    WatermarkOptions w;
     w.text = "ABCD";
     w.fontSize = 10;
-    w.color = 255;
+    w.colour = Rgb{255, 0, 0};
     struct Case {
         int placement;
         double angle;
@@ -252,7 +252,7 @@ TEST(Watermark, PlacementsInsideThePicture)
         RecordingCanvas canvas;
         w.placement = c.placement;
         w.angle = c.angle;
-        DrawWatermark(canvas, w, view, ClassicSystemColours());
+        DrawWatermark(canvas, w, view);
         const Calls calls = canvas.DrawingCalls();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0], c.call) << c.placement << " at " << c.angle;
@@ -260,7 +260,7 @@ TEST(Watermark, PlacementsInsideThePicture)
     RecordingCanvas canvas;
     w.fontStyle = "1010";
     w.angle = 44.5;
-    DrawWatermark(canvas, w, view, ClassicSystemColours());
+    DrawWatermark(canvas, w, view);
     EXPECT_NE(std::find(canvas.Calls().begin(), canvas.Calls().end(), "Font(-10,0,450,700,-u-,Arial)"), canvas.Calls().end());
     EXPECT_NE(std::find(canvas.Calls().begin(), canvas.Calls().end(), "Text(0,#FF0000,transparent)"), canvas.Calls().end());
 }

@@ -110,7 +110,7 @@ struct PassCalls {
     Calls model;
 };
 
-PassCalls Redraw(DrawingDatabase &db, const Settings &settings = {}, bool withModelBitmap = true,
+PassCalls Redraw(DrawingDatabase &db, const RenderOptions &settings = {}, bool withModelBitmap = true,
                  const ViewTransform &view = test::ScaledView(0, 100, 2))
 {
     RecordingCanvas canvas;
@@ -118,7 +118,7 @@ PassCalls Redraw(DrawingDatabase &db, const Settings &settings = {}, bool withMo
     DrawContext ctx{db, settings, view, canvas};
     if (withModelBitmap)
         ctx.modelBitmap = &bitmap;
-    RedrawDrawing(ctx, Rgb{255, 255, 255});
+    RedrawDrawing(ctx);
     EXPECT_FALSE(ctx.viewportPass) << "the pass flag is cleared after the pass";
     return {canvas.Calls(), bitmap.canvas.Calls()};
 }
@@ -187,8 +187,8 @@ TEST(ViewportPass, WhichEntitiesEachPassDraws)
     };
     for (const Case &c : cases) {
         auto loaded = test::Load(PaperDrawing(c.tileMode, c.withViewport));
-        Settings settings;
-        settings.options.onViewport = c.onViewport;
+        RenderOptions settings;
+        settings.onViewport = c.onViewport;
         const PassCalls calls = Redraw(*loaded.db, settings);
         EXPECT_EQ(MovesAndCopies(calls.target), c.target) << c.what;
         EXPECT_EQ(MovesAndCopies(calls.model), c.model) << c.what;
@@ -250,9 +250,9 @@ TEST(ViewportPass, RenderedImageShowsTheModelInsideTheViewport)
         DxfText({{"0", "VIEWPORT"}, {"67", "1"}, {"8", "VP"}, {"10", "50"}, {"20", "25"}, {"40", "100"}, {"41", "50"},
                  {"12", "1000"}, {"22", "2000"}, {"45", "500"}, {"0", "ENDSEC"}, {"0", "EOF"}}));
     ASSERT_TRUE(loaded.report.Ok());
-    Settings settings;
-    settings.options.size = 1;
-    settings.options.width = 1000;
+    RenderOptions settings;
+    settings.size = 1;
+    settings.width = 1000;
     const RenderedImage rendered = RenderDrawing(*loaded.db, settings, {});
     ASSERT_FALSE(rendered.image.isNull());
     const ViewTransform &view = rendered.plan.view;

@@ -1,4 +1,4 @@
-#include "app/windows_colour.h"
+#include "common/windows_colour.h"
 
 namespace corvane {
 
