@@ -2,6 +2,7 @@
 
 #include "dxf/circle.h"
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <cmath>
@@ -35,18 +36,19 @@ void ParseArc(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Arc1 arc;
     static_cast<EntityCommon &>(arc) = DefaultCommon(db);
     bool invisible = false;
     double extrusionZ = 1;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     r.ReadRecordGroups("an ARC entity", [&](int code) {
         switch (code) {
         case 10:
-            arc.centreX = r.ValueDouble() - db.blockBaseX;
+            arc.centreX = r.ValueDouble() - ps.blockBaseX;
             break;
         case 20:
-            arc.centreY = r.ValueDouble() - db.blockBaseY;
+            arc.centreY = r.ValueDouble() - ps.blockBaseY;
             break;
         case 40:
             arc.radius = r.ValueDouble();
@@ -70,7 +72,7 @@ void ParseArc(ParseContext &ctx)
     // numbers seen from above: mirror about the Y axis, which also reverses its direction. The
     // mirror acts on the file's coordinate, before the block base is taken off.
     if (IsDownwardExtrusion(extrusionZ)) {
-        arc.centreX = -(arc.centreX + db.blockBaseX) - db.blockBaseX;
+        arc.centreX = -(arc.centreX + ps.blockBaseX) - ps.blockBaseX;
         auto mirror = [](double d) { return d <= 180 ? 180 - d : 540 - d; };
         const double start = mirror(arc.endAngle);
         arc.endAngle = mirror(arc.startAngle);
@@ -81,18 +83,18 @@ void ParseArc(ParseContext &ctx)
     if (arc.endAngle < arc.startAngle)
         arc.endAngle += TwoPi;
 
-    GrowBoxByArcExtremes(db.entityBox, arc.centreX, arc.centreY, arc.radius, arc.startAngle, arc.endAngle);
-    db.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.startAngle), arc.centreY + arc.radius * std::sin(arc.startAngle));
-    db.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.endAngle), arc.centreY + arc.radius * std::sin(arc.endAngle));
+    GrowBoxByArcExtremes(ps.entityBox, arc.centreX, arc.centreY, arc.radius, arc.startAngle, arc.endAngle);
+    ps.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.startAngle), arc.centreY + arc.radius * std::sin(arc.startAngle));
+    ps.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.endAngle), arc.centreY + arc.radius * std::sin(arc.endAngle));
     if (invisible)
         return;
-    arc.blockName = db.currentBlockName;
+    arc.blockName = ps.currentBlockName;
     db.arcs.Append(std::move(arc));
 }
 
-void PlaceForInsert(Arc1 &arc, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Arc1 &arc, const InsertPlacement &placement, ParseState &ps)
 {
-    db.PlaceInCurrentBlock(placement, arc.centreX, arc.centreY);
+    ps.PlaceInCurrentBlock(placement, arc.centreX, arc.centreY);
     arc.radius *= MeanScale(placement);
 
     // Each end keeps its direction through the scale's signs, then turns with the insert; a
@@ -111,9 +113,9 @@ void PlaceForInsert(Arc1 &arc, const InsertPlacement &placement, DrawingDatabase
     arc.startAngle = start;
     arc.endAngle = start + sweep;
 
-    GrowBoxByArcExtremes(db.entityBox, arc.centreX, arc.centreY, arc.radius, arc.startAngle, arc.endAngle);
-    db.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.startAngle), arc.centreY + arc.radius * std::sin(arc.startAngle));
-    db.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.endAngle), arc.centreY + arc.radius * std::sin(arc.endAngle));
+    GrowBoxByArcExtremes(ps.entityBox, arc.centreX, arc.centreY, arc.radius, arc.startAngle, arc.endAngle);
+    ps.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.startAngle), arc.centreY + arc.radius * std::sin(arc.startAngle));
+    ps.entityBox.Grow(arc.centreX + arc.radius * std::cos(arc.endAngle), arc.centreY + arc.radius * std::sin(arc.endAngle));
 }
 
 } // namespace corvane

@@ -16,7 +16,7 @@ struct Arc1 : EntityCommon {
 };
 
 void ParseArc(ParseContext &ctx);
-void PlaceForInsert(Arc1 &arc, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Arc1 &arc, const InsertPlacement &placement, ParseState &ps);
 
 // Grows a box by the points of a circle's arc from angle a1 to a2 (a1 <= a2, radians): the
 // extreme points the arc passes strictly inside, as multiples of a quarter turn up to 7/2 pi.

@@ -1,6 +1,7 @@
 #include "dxf/block.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/entity_kinds.h"
 
@@ -64,17 +65,18 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
-    db.currentBlockName = db.names.Intern(NoBlock);
-    db.blockBaseX = 0;
-    db.blockBaseY = 0;
+    ParseState &ps = ctx.state;
+    ps.currentBlockName = db.names.Intern(NoBlock);
+    ps.blockBaseX = 0;
+    ps.blockBaseY = 0;
     Block block;
     block.layer = db.names.Intern("0");
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     bool inHeader = true;
     bool accepted = true;
     bool hasContent = false;
     bool ended = false;
-    const size_t nestedBefore = db.nestedInserts.size();
+    const size_t nestedBefore = ps.nestedInserts.size();
 
     while (r.HasPair()) {
         r.ReadPair();
@@ -82,7 +84,7 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
         if (inHeader) {
             switch (code) {
             case 2:
-                db.currentBlockName = db.names.Intern(r.Value());
+                ps.currentBlockName = db.names.Intern(r.Value());
                 break;
             case 8:
                 block.layer = db.names.Intern(r.Value());
@@ -91,16 +93,16 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
                 block.ownerHandle = db.names.Intern(r.Value());
                 break;
             case 10:
-                db.blockBaseX = r.ValueDouble();
+                ps.blockBaseX = r.ValueDouble();
                 break;
             case 20:
-                db.blockBaseY = r.ValueDouble();
+                ps.blockBaseY = r.ValueDouble();
                 break;
             default:
                 break;
             }
         }
-        if (!(db.currentBlockName == NoBlock) && IsDimensionBlockName(db.currentBlockName) != dimensionPass)
+        if (!(ps.currentBlockName == NoBlock) && IsDimensionBlockName(ps.currentBlockName) != dimensionPass)
             accepted = false;
         if (code != 0)
             continue;
@@ -113,17 +115,17 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
             continue;
         if (const EntityKind *kind = FindEntityKind(r.Value()); kind && kind->parseInBlock) {
             kind->parseInBlock(ctx);
-            block.box.Merge(db.entityBox);
+            block.box.Merge(ps.entityBox);
             hasContent = true;
         }
     }
 
-    const Name name = db.currentBlockName;
-    block.baseX = db.blockBaseX;
-    block.baseY = db.blockBaseY;
-    db.currentBlockName = db.names.Intern(NoBlock);
-    db.blockBaseX = 0;
-    db.blockBaseY = 0;
+    const Name name = ps.currentBlockName;
+    block.baseX = ps.blockBaseX;
+    block.baseY = ps.blockBaseY;
+    ps.currentBlockName = db.names.Intern(NoBlock);
+    ps.blockBaseX = 0;
+    ps.blockBaseY = 0;
     if (!ended)
         r.Fail(DxfErrorKind::Truncated, "the file ends inside the definition of block '" + name.Str() + "'");
     if (!accepted)
@@ -133,7 +135,7 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
         hasContent = false;
     // A block that holds only inserts of other blocks gets its contents, and its box, once every
     // block has been read.
-    if (db.nestedInserts.size() > nestedBefore)
+    if (ps.nestedInserts.size() > nestedBefore)
         hasContent = true;
     block.name = name;
     // Model and paper space blocks are kept, under upper-case names, even when empty: the

@@ -1,6 +1,7 @@
 #include "dxf/circle.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <cmath>
@@ -17,18 +18,19 @@ void ParseCircle(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Circle circle;
     static_cast<EntityCommon &>(circle) = DefaultCommon(db);
     bool invisible = false;
     double extrusionZ = 1;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     r.ReadRecordGroups("a CIRCLE entity", [&](int code) {
         switch (code) {
         case 10:
-            circle.centreX = r.ValueDouble() - db.blockBaseX;
+            circle.centreX = r.ValueDouble() - ps.blockBaseX;
             break;
         case 20:
-            circle.centreY = r.ValueDouble() - db.blockBaseY;
+            circle.centreY = r.ValueDouble() - ps.blockBaseY;
             break;
         case 40:
             circle.radius = r.ValueDouble();
@@ -44,22 +46,22 @@ void ParseCircle(ParseContext &ctx)
     // A circle drawn from below the plane has its centre in a frame whose X axis points the
     // other way; the mirror acts on the file's coordinate, before the block base is taken off.
     if (IsDownwardExtrusion(extrusionZ))
-        circle.centreX = -(circle.centreX + db.blockBaseX) - db.blockBaseX;
+        circle.centreX = -(circle.centreX + ps.blockBaseX) - ps.blockBaseX;
     // Invisible circles are not kept, but they still count for the extents.
-    db.entityBox.Grow(circle.centreX - circle.radius, circle.centreY - circle.radius);
-    db.entityBox.Grow(circle.centreX + circle.radius, circle.centreY + circle.radius);
+    ps.entityBox.Grow(circle.centreX - circle.radius, circle.centreY - circle.radius);
+    ps.entityBox.Grow(circle.centreX + circle.radius, circle.centreY + circle.radius);
     if (invisible)
         return;
-    circle.blockName = db.currentBlockName;
+    circle.blockName = ps.currentBlockName;
     db.circles.Append(std::move(circle));
 }
 
-void PlaceForInsert(Circle &circle, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Circle &circle, const InsertPlacement &placement, ParseState &ps)
 {
-    db.PlaceInCurrentBlock(placement, circle.centreX, circle.centreY);
+    ps.PlaceInCurrentBlock(placement, circle.centreX, circle.centreY);
     circle.radius *= MeanScale(placement);
-    db.entityBox.Grow(circle.centreX - circle.radius, circle.centreY - circle.radius);
-    db.entityBox.Grow(circle.centreX + circle.radius, circle.centreY + circle.radius);
+    ps.entityBox.Grow(circle.centreX - circle.radius, circle.centreY - circle.radius);
+    ps.entityBox.Grow(circle.centreX + circle.radius, circle.centreY + circle.radius);
 }
 
 } // namespace corvane

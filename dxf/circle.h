@@ -15,7 +15,7 @@ struct Circle : EntityCommon {
 void ParseCircle(ParseContext &ctx);
 // Places a copy of a block's circle under an insert into the block being defined. A scale that
 // differs between the axes gives a circle of the mean scale, not an ellipse.
-void PlaceForInsert(Circle &circle, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Circle &circle, const InsertPlacement &placement, ParseState &ps);
 
 // The mean of the two scales' sizes: the radius factor of circles and arcs under an insert.
 double MeanScale(const InsertPlacement &placement);

@@ -1,6 +1,7 @@
 #include "dxf/dface.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 
 namespace corvane {
 
@@ -11,9 +12,9 @@ void ParseDface(ParseContext &ctx)
         ctx.db.dfaces.Append(std::move(face));
 }
 
-void PlaceForInsert(Dface &face, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Dface &face, const InsertPlacement &placement, ParseState &ps)
 {
-    PlaceForInsert(static_cast<Solid &>(face), placement, db);
+    PlaceForInsert(static_cast<Solid &>(face), placement, ps);
 }
 
 } // namespace corvane

@@ -10,6 +10,6 @@ struct Dface : Solid {
 };
 
 void ParseDface(ParseContext &ctx);
-void PlaceForInsert(Dface &face, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Dface &face, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

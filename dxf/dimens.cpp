@@ -1,6 +1,7 @@
 #include "dxf/dimens.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 namespace corvane {
@@ -9,22 +10,23 @@ void ParseDimension(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Dimens d;
     static_cast<EntityCommon &>(d) = DefaultCommon(db);
     bool invisible = false;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     r.ReadRecordGroups("a DIMENSION entity", [&](int code) {
         switch (code) {
-        case 10: d.defPointX = r.ValueDouble() - db.blockBaseX; break;
-        case 20: d.defPointY = r.ValueDouble() - db.blockBaseY; break;
+        case 10: d.defPointX = r.ValueDouble() - ps.blockBaseX; break;
+        case 20: d.defPointY = r.ValueDouble() - ps.blockBaseY; break;
         case 11: d.textMidX = r.ValueDouble(); break;
         case 21: d.textMidY = r.ValueDouble(); break;
-        case 12: d.blockInsertX = r.ValueDouble() - db.blockBaseX; break;
-        case 22: d.blockInsertY = r.ValueDouble() - db.blockBaseY; break;
-        case 13: d.defPoint2X = r.ValueDouble() - db.blockBaseX; break;
-        case 23: d.defPoint2Y = r.ValueDouble() - db.blockBaseY; break;
-        case 14: d.defPoint3X = r.ValueDouble() - db.blockBaseX; break;
-        case 24: d.defPoint3Y = r.ValueDouble() - db.blockBaseY; break;
+        case 12: d.blockInsertX = r.ValueDouble() - ps.blockBaseX; break;
+        case 22: d.blockInsertY = r.ValueDouble() - ps.blockBaseY; break;
+        case 13: d.defPoint2X = r.ValueDouble() - ps.blockBaseX; break;
+        case 23: d.defPoint2Y = r.ValueDouble() - ps.blockBaseY; break;
+        case 14: d.defPoint3X = r.ValueDouble() - ps.blockBaseX; break;
+        case 24: d.defPoint3Y = r.ValueDouble() - ps.blockBaseY; break;
         case 2: d.dimBlock = db.names.Intern(r.Value()); break;
         case 70: d.dimType = r.ValueInt(); break;
         case 42: d.measurement = r.ValueDouble(); break;
@@ -36,7 +38,7 @@ void ParseDimension(ParseContext &ctx)
     });
     if (invisible)
         return;
-    d.blockName = db.currentBlockName;
+    d.blockName = ps.currentBlockName;
     const Dimens &stored = db.dimensions.Append(std::move(d));
 
     if (stored.blockName == NoBlock) {
@@ -54,8 +56,8 @@ void ParseDimension(ParseContext &ctx)
         db.inserts.Append(std::move(insert));
         if (FindBlockByName(db.blocks, stored.dimBlock) && db.blocks.Current().box.IsComplete()) {
             const Box &box = db.blocks.Current().box;
-            db.entityBox.Grow(stored.blockInsertX + box.minX, stored.blockInsertY + box.minY);
-            db.entityBox.Grow(stored.blockInsertX + box.maxX, stored.blockInsertY + box.maxY);
+            ps.entityBox.Grow(stored.blockInsertX + box.minX, stored.blockInsertY + box.minY);
+            ps.entityBox.Grow(stored.blockInsertX + box.maxX, stored.blockInsertY + box.maxY);
         }
         return;
     }
@@ -63,20 +65,20 @@ void ParseDimension(ParseContext &ctx)
     // insert, once every block has been read. The insertion point is the one the file gives;
     // the enclosing block's base is taken off when the copies are made.
     NestedInsert nested;
-    nested.enclosingBlock = db.currentBlockName;
-    nested.enclosingBaseX = db.blockBaseX;
-    nested.enclosingBaseY = db.blockBaseY;
+    nested.enclosingBlock = ps.currentBlockName;
+    nested.enclosingBaseX = ps.blockBaseX;
+    nested.enclosingBaseY = ps.blockBaseY;
     nested.insertedBlock = stored.dimBlock;
-    nested.placement.insertX = stored.blockInsertX + db.blockBaseX;
-    nested.placement.insertY = stored.blockInsertY + db.blockBaseY;
-    db.nestedInserts.push_back(std::move(nested));
+    nested.placement.insertX = stored.blockInsertX + ps.blockBaseX;
+    nested.placement.insertY = stored.blockInsertY + ps.blockBaseY;
+    ps.nestedInserts.push_back(std::move(nested));
 }
 
-void PlaceForInsert(Dimens &d, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Dimens &d, const InsertPlacement &placement, ParseState &ps)
 {
     for (auto [x, y] : {std::pair{&d.defPointX, &d.defPointY}, std::pair{&d.blockInsertX, &d.blockInsertY},
                         std::pair{&d.defPoint2X, &d.defPoint2Y}, std::pair{&d.defPoint3X, &d.defPoint3Y}}) {
-        db.PlaceAndGrow(placement, *x, *y);
+        ps.PlaceAndGrow(placement, *x, *y);
     }
     InsertTransform(placement, d.textMidX, d.textMidY, d.textMidX, d.textMidY);
     d.dimRotation = static_cast<float>(d.dimRotation + placement.rotation * 180 * 0.3183098861827565);

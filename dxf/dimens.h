@@ -24,6 +24,6 @@ struct Dimens : EntityCommon {
 };
 
 void ParseDimension(ParseContext &ctx);
-void PlaceForInsert(Dimens &dimension, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Dimens &dimension, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

@@ -49,9 +49,9 @@ void ParseDimstyle(ParseContext &ctx)
     ctx.db.dimStyles.Append(std::move(s));
 }
 
-bool FindDimStyle(EntityList<Dimstyle> &styles, std::string_view name)
+const Dimstyle *FindDimStyle(const EntityList<Dimstyle> &styles, std::string_view name)
 {
-    return FindFirst(styles, &Dimstyle::styleName, name);
+    return FindRecord(styles, &Dimstyle::styleName, name);
 }
 
 } // namespace corvane

@@ -42,8 +42,7 @@ struct Dimstyle {
 
 void ParseDimstyle(ParseContext &ctx);
 
-// Leaves the cursor on the first style of exactly this name and returns true, or on the last
-// style and returns false.
-bool FindDimStyle(EntityList<Dimstyle> &styles, std::string_view name);
+// The first style of exactly this name, or null.
+const Dimstyle *FindDimStyle(const EntityList<Dimstyle> &styles, std::string_view name);
 
 } // namespace corvane

@@ -1,4 +1,5 @@
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 
 namespace corvane {
 
@@ -16,18 +17,12 @@ void DrawingDatabase::Clear()
     textStyles.FreeAll();
     dimStyles.FreeAll();
     blocks.FreeAll();
-    nestedInserts.clear();
     // Every Name is gone with the lists, so the pool can be emptied too.
     names.Clear();
 
-    entityBox.Reset();
     drawingExtents.Reset();
     headerExtents.Reset();
     paperExtents.Reset();
-    currentBlockName = names.Intern(NoBlock);
-    blockBaseX = 0;
-    blockBaseY = 0;
-    attributeSuppression = false;
     builtInArrowheads = 0;
     acadVersion.clear();
     tileMode = 1;
@@ -38,5 +33,11 @@ void DrawingDatabase::Clear()
     modelOwnerHandle = Name();
     paperOwnerHandle = Name();
 }
+
+} // namespace corvane
+
+namespace corvane {
+
+ParseState::ParseState(DrawingDatabase &db) : currentBlockName(db.names.Intern(NoBlock)) {}
 
 } // namespace corvane

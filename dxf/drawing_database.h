@@ -31,17 +31,6 @@
 
 namespace corvane {
 
-// An INSERT met inside a block definition, waiting until every block has been read to copy its
-// block's contents into the enclosing block.
-struct NestedInsert {
-    Name enclosingBlock;
-    double enclosingBaseX = 0;
-    double enclosingBaseY = 0;
-    Name insertedBlock;
-    InsertPlacement placement;
-    InsertArray array;
-};
-
 // The DXF names of the kinds ForEachBlockContentList visits, in its order.
 inline constexpr std::string_view BlockContentKindNames[] = {"LINE",  "CIRCLE", "ARC",    "ELLIPSE",    "POINT",
                                                              "SOLID", "TRACE",  "3DFACE", "LWPOLYLINE", "POLYLINE",
@@ -49,7 +38,7 @@ inline constexpr std::string_view BlockContentKindNames[] = {"LINE",  "CIRCLE", 
                                                              "LEADER"};
 
 // Everything one open DXF drawing holds: a list per entity kind and per table, the boxes, the
-// header values the renderer needs and the context of the block being defined. One database per
+// header values the renderer needs. One database per
 // open document; it is not copied.
 class DrawingDatabase {
 public:
@@ -60,21 +49,6 @@ public:
     // Empties every list and returns every header value to its start-up value, so that what a
     // file shows never depends on the file opened before it.
     void Clear();
-
-    // A point of an inserted block's record copied into the block being defined: placed by the
-    // insert, then shifted by minus the current block base. PlaceAndGrow also widens the entity
-    // box by the placed point.
-    void PlaceInCurrentBlock(const InsertPlacement &placement, double &x, double &y) const
-    {
-        InsertTransform(placement, x, y, x, y);
-        x -= blockBaseX;
-        y -= blockBaseY;
-    }
-    void PlaceAndGrow(const InsertPlacement &placement, double &x, double &y)
-    {
-        PlaceInCurrentBlock(placement, x, y);
-        entityBox.Grow(x, y);
-    }
 
     // Calls `visit` with every entity list whose records a block can hold and an insert copies,
     // in the order of BlockContentKindNames.
@@ -124,21 +98,10 @@ public:
     EntityList<Dimstyle> dimStyles;
     BlockList blocks;
 
-    std::vector<NestedInsert> nestedInserts; // until every block has been read
-    // Copies nested inserts may make in all; beyond it the copying stops with a warning.
-    size_t copyBudget = 20'000'000;
-
-    Box entityBox;      // the entity being parsed, in block coordinates
-    bool entityInPaperSpace = false; // the entity being parsed carries 67 = 1
     Box drawingExtents; // all top-level entities
     Box headerExtents;  // $EXTMIN, $EXTMAX
     Box paperExtents;   // $PEXTMIN, $PEXTMAX; incomplete when the file has none
 
-    Name currentBlockName; // "NOBLOCK" outside block definitions
-    double blockBaseX = 0;
-    double blockBaseY = 0;
-    // Set by an invisible INSERT followed by attributes: its ATTRIBs are not kept.
-    bool attributeSuppression = false;
     int builtInArrowheads = 0; // arrowhead SOLID and block pairs the reader added itself
 
     std::string acadVersion; // $ACADVER, for reports

@@ -2,6 +2,7 @@
 
 #include "dxf/arc.h"
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <algorithm>
@@ -39,18 +40,19 @@ void ParseEllipse(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Ellipse1 ellipse;
     static_cast<EntityCommon &>(ellipse) = DefaultCommon(db);
     bool invisible = false;
     double extrusionZ = 1;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     r.ReadRecordGroups("an ELLIPSE entity", [&](int code) {
         switch (code) {
         case 10:
-            ellipse.centreX = r.ValueDouble() - db.blockBaseX;
+            ellipse.centreX = r.ValueDouble() - ps.blockBaseX;
             break;
         case 20:
-            ellipse.centreY = r.ValueDouble() - db.blockBaseY;
+            ellipse.centreY = r.ValueDouble() - ps.blockBaseY;
             break;
         case 11:
             ellipse.majorX = r.ValueDouble();
@@ -85,13 +87,13 @@ void ParseEllipse(ParseContext &ctx)
     // An invisible ellipse is not kept and adds nothing to the extents.
     if (invisible)
         return;
-    ellipse.blockName = db.currentBlockName;
-    GrowBoxByEllipse(db.entityBox, db.ellipses.Append(std::move(ellipse)));
+    ellipse.blockName = ps.currentBlockName;
+    GrowBoxByEllipse(ps.entityBox, db.ellipses.Append(std::move(ellipse)));
 }
 
-void PlaceForInsert(Ellipse1 &e, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Ellipse1 &e, const InsertPlacement &placement, ParseState &ps)
 {
-    db.PlaceInCurrentBlock(placement, e.centreX, e.centreY);
+    ps.PlaceInCurrentBlock(placement, e.centreX, e.centreY);
 
     // The axes are vectors: scaled and turned, not moved. The minor axis is the major turned a
     // quarter counter-clockwise and shortened by the ratio.
@@ -110,7 +112,7 @@ void PlaceForInsert(Ellipse1 &e, const InsertPlacement &placement, DrawingDataba
         e.endParam = -e.startParam;
         e.startParam = start;
     }
-    GrowBoxByEllipse(db.entityBox, e);
+    GrowBoxByEllipse(ps.entityBox, e);
 }
 
 } // namespace corvane

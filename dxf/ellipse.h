@@ -18,6 +18,6 @@ struct Ellipse1 : EntityCommon {
 };
 
 void ParseEllipse(ParseContext &ctx);
-void PlaceForInsert(Ellipse1 &ellipse, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Ellipse1 &ellipse, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "dxf/entity_common.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 namespace corvane {
@@ -25,7 +26,7 @@ bool ReadCommonGroup(ParseContext &ctx, EntityCommon &common, bool &invisible)
         return true;
     case 67:
         common.paperSpace = r.ValueBool();
-        ctx.db.entityInPaperSpace = common.paperSpace;
+        ctx.state.entityInPaperSpace = common.paperSpace;
         return true;
     case 330:
         common.ownerHandle = ctx.db.names.Intern(r.Value());

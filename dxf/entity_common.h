@@ -8,6 +8,7 @@ namespace corvane {
 
 class DrawingDatabase;
 class DxfReader;
+struct ParseState;
 
 // Block name of every record that lies outside block definitions.
 inline constexpr std::string_view NoBlock = "NOBLOCK";
@@ -16,10 +17,11 @@ inline constexpr std::string_view NoBlock = "NOBLOCK";
 inline constexpr int32_t ColourByBlock = 0;
 inline constexpr int32_t ColourByLayer = 256;
 
-// What a parser works with: the shared reader and the database it fills.
+// What a parser works with: the shared reader, the database it fills and the state of the parse.
 struct ParseContext {
     DxfReader &reader;
     DrawingDatabase &db;
+    ParseState &state;
 };
 
 // The fields every entity record carries.

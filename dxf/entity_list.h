@@ -71,19 +71,15 @@ private:
     size_t m_cursor = NoCursor;
 };
 
-// Leaves the cursor on the first record whose `field` equals `key` and returns true, or on the
-// last record and returns false; an empty list returns false and keeps no cursor.
+// The first record whose `field` equals `key`, or null.
 template <typename T, typename Field, typename Key>
-bool FindFirst(EntityList<T> &list, Field T::*field, const Key &key)
+const T *FindRecord(const EntityList<T> &list, Field T::*field, const Key &key)
 {
-    if (list.IsEmpty())
-        return false;
-    list.Rewind();
-    do {
-        if (list.Current().*field == key)
-            return true;
-    } while (list.Next());
-    return false;
+    for (const T &record : list) {
+        if (record.*field == key)
+            return &record;
+    }
+    return nullptr;
 }
 
 } // namespace corvane

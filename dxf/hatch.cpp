@@ -1,6 +1,7 @@
 #include "dxf/hatch.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/spline.h"
 
@@ -257,8 +258,8 @@ public:
                 CloseLoop(loop);
                 // Points computed along arcs, ellipses and splines are kept like those read.
                 for (MyPoint &v : loop) {
-                    v.x = Single(v.x) - m_ctx.db.blockBaseX;
-                    v.y = Single(v.y) - m_ctx.db.blockBaseY;
+                    v.x = Single(v.x) - m_ctx.state.blockBaseX;
+                    v.y = Single(v.y) - m_ctx.state.blockBaseY;
                     v.bulge = Single(v.bulge);
                 }
                 loops.push_back(std::move(loop));
@@ -472,6 +473,7 @@ private:
 void ParseHatch(ParseContext &ctx)
 {
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     HatchReader reader(ctx);
     DxfReader &r = reader.Reader();
     Hatch hatch;
@@ -479,7 +481,7 @@ void ParseHatch(ParseContext &ctx)
     hatch.patternName = db.names.Intern("ANSI31");
     bool invisible = false;
     bool boundaryRead = false;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
 
     while (reader.Next()) {
         switch (r.GroupCode()) {
@@ -508,17 +510,17 @@ void ParseHatch(ParseContext &ctx)
 
     if (invisible)
         return;
-    hatch.blockName = db.currentBlockName;
+    hatch.blockName = ps.currentBlockName;
     const Hatch &stored = db.hatches.Append(std::move(hatch));
     for (const std::vector<MyPoint> &loop : stored.loops)
-        GrowBoxByPolyline(db.entityBox, loop);
+        GrowBoxByPolyline(ps.entityBox, loop);
 }
 
-void PlaceForInsert(Hatch &hatch, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Hatch &hatch, const InsertPlacement &placement, ParseState &ps)
 {
     // The pattern keeps its name and angle: it is not turned with the insert.
     for (std::vector<MyPoint> &loop : hatch.loops)
-        PlaceVerticesForInsert(loop, placement, db);
+        PlaceVerticesForInsert(loop, placement, ps);
 }
 
 } // namespace corvane

@@ -17,6 +17,6 @@ struct Hatch : EntityCommon {
 };
 
 void ParseHatch(ParseContext &ctx);
-void PlaceForInsert(Hatch &hatch, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Hatch &hatch, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

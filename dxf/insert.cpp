@@ -2,6 +2,7 @@
 
 #include "dxf/block.h"
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <algorithm>
@@ -95,37 +96,26 @@ void InsertList::FreeAll()
     EntityList<Insert>::FreeAll();
 }
 
-const std::vector<size_t> *InsertList::InsertsOf(std::string_view block) const
+std::span<const size_t> InsertList::InsertsOf(std::string_view block) const
 {
     const auto found = m_byBlock.find(block);
-    return found == m_byBlock.end() ? nullptr : &found->second;
+    return found == m_byBlock.end() ? std::span<const size_t>() : std::span<const size_t>(found->second);
 }
 
-bool IsBlockInserted(InsertList &inserts, std::string_view name, bool drawDimensionBlocks)
+std::span<const size_t> InsertsDrawing(const InsertList &inserts, std::string_view name, bool drawDimensionBlocks)
 {
-    if (inserts.IsEmpty())
-        return false;
-    if (!inserts.HasCursor())
-        inserts.Rewind();
-    // The index gives the same stop as a walk forward from the cursor: the next insert of the
-    // block, or the last insert when none follows.
-    if (const std::vector<size_t> *positions = inserts.InsertsOf(name)) {
-        const auto next = std::lower_bound(positions->begin(), positions->end(), inserts.CursorIndex());
-        if (next != positions->end()) {
-            inserts.SetCursor(*next);
-            return drawDimensionBlocks || !IsDimensionBlockName(name);
-        }
-    }
-    inserts.SetCursor(inserts.Size() - 1);
-    return false;
+    if (!drawDimensionBlocks && IsDimensionBlockName(name))
+        return {};
+    return inserts.InsertsOf(name);
 }
 
 void ParseInsert(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
-    db.entityBox.Reset();
-    db.attributeSuppression = false;
+    ParseState &ps = ctx.state;
+    ps.entityBox.Reset();
+    ps.attributeSuppression = false;
     Insert insert;
     insert.layer = db.names.Intern("0");
     insert.lineType = db.names.Intern("BYLAYER");
@@ -161,7 +151,7 @@ void ParseInsert(ParseContext &ctx)
         MirrorForDownwardExtrusion(insert.placement);
     if (invisible) {
         // The attributes of an invisible insert are hidden with it.
-        db.attributeSuppression = attributesFollow;
+        ps.attributeSuppression = attributesFollow;
         return;
     }
     const Insert &stored = db.inserts.Append(std::move(insert));
@@ -176,7 +166,7 @@ void ParseInsert(ParseContext &ctx)
                                       std::pair{box.minX, box.maxY}, std::pair{box.maxX, box.maxY}}) {
                 double px = 0, py = 0;
                 InsertTransform(placement, x, y, px, py);
-                db.entityBox.Grow(px, py);
+                ps.entityBox.Grow(px, py);
             }
         }
     }
@@ -186,11 +176,12 @@ void ParseNestedInsert(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
-    db.entityBox.Reset();
+    ParseState &ps = ctx.state;
+    ps.entityBox.Reset();
     NestedInsert nested;
-    nested.enclosingBlock = db.currentBlockName;
-    nested.enclosingBaseX = db.blockBaseX;
-    nested.enclosingBaseY = db.blockBaseY;
+    nested.enclosingBlock = ps.currentBlockName;
+    nested.enclosingBaseX = ps.blockBaseX;
+    nested.enclosingBaseY = ps.blockBaseY;
     double degrees = 0;
     double extrusionZ = 1;
     int32_t columns = 1, rows = 1;
@@ -215,7 +206,7 @@ void ParseNestedInsert(ParseContext &ctx)
     if (IsDownwardExtrusion(extrusionZ))
         MirrorForDownwardExtrusion(nested.placement);
     nested.array = InsertArray::Of(columns, rows, columnSpacing, rowSpacing);
-    db.nestedInserts.push_back(std::move(nested));
+    ps.nestedInserts.push_back(std::move(nested));
 }
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "dxf/entity_common.h"
 #include "dxf/entity_list.h"
 
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -85,17 +86,16 @@ public:
 
     Insert &Append(Insert insert);
     void FreeAll();
-    // The positions of the inserts of one block, in list order.
-    const std::vector<size_t> *InsertsOf(std::string_view block) const;
+    // The positions of the inserts of one block, in list order; empty for a block never inserted.
+    std::span<const size_t> InsertsOf(std::string_view block) const;
 
 private:
     std::unordered_map<std::string_view, std::vector<size_t>> m_byBlock;
 };
 
-// Moves the cursor forward from where it stands (it does not rewind) to the next insert of
-// the block `name`, or to the last insert when there is none. True when one was found, unless
-// the block is a dimension block ("*D...") and dimension blocks are switched off.
-bool IsBlockInserted(InsertList &inserts, std::string_view name, bool drawDimensionBlocks);
+// The inserts that draw the block `name`, in list order: none for a dimension block ("*D...")
+// when dimension blocks are switched off.
+std::span<const size_t> InsertsDrawing(const InsertList &inserts, std::string_view name, bool drawDimensionBlocks);
 
 // An INSERT outside block definitions: stored, and drawn through its block at drawing time.
 void ParseInsert(ParseContext &ctx);

@@ -18,25 +18,18 @@ void LayerList::FreeAll()
     EntityList<Layer>::FreeAll();
 }
 
-bool LayerList::FindLayer(std::string_view name)
+const Layer *LayerList::FindLayer(std::string_view name) const
 {
-    if (IsEmpty())
-        return false;
     const auto found = m_firstByName.find(name);
-    if (found == m_firstByName.end()) {
-        SetCursor(Size() - 1);
-        return false;
-    }
-    SetCursor(found->second);
-    return true;
+    return found == m_firstByName.end() ? nullptr : &(*this)[found->second];
 }
 
-const Layer *LayerList::Lookup(std::string_view name)
+const Layer *LayerList::Lookup(std::string_view name) const
 {
     if (IsEmpty())
         return nullptr;
-    FindLayer(name);
-    return &Current();
+    const Layer *found = FindLayer(name);
+    return found ? found : &(*this)[Size() - 1];
 }
 
 void ParseLayer(ParseContext &ctx)

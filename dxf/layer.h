@@ -21,28 +21,22 @@ struct Layer {
 };
 
 // The LAYER table in file order. Two entries of one name are both kept and the first is the one
-// found. Lookups go through an index by name but leave the cursor exactly where a walk from the
-// first entry would: on the entry found, or on the last entry when the name is unknown.
+// found; lookups go through an index by name and leave the table untouched.
 class LayerList : private EntityList<Layer> {
 public:
     using EntityList<Layer>::IsEmpty;
     using EntityList<Layer>::Size;
-    using EntityList<Layer>::Rewind;
-    using EntityList<Layer>::Next;
-    using EntityList<Layer>::HasCursor;
-    using EntityList<Layer>::CursorIndex;
-    using EntityList<Layer>::Current;
     using EntityList<Layer>::operator[];
     using EntityList<Layer>::begin;
     using EntityList<Layer>::end;
 
     Layer &Append(Layer layer);
     void FreeAll();
-    // True when an entry has exactly this name (case matters); see the class comment for the
-    // cursor.
-    bool FindLayer(std::string_view name);
-    // The entry FindLayer settles on, or null on an empty table.
-    const Layer *Lookup(std::string_view name);
+    // The first entry with exactly this name (case matters), or null.
+    const Layer *FindLayer(std::string_view name) const;
+    // The entry of that name, or the last entry (the default layer after every load) when the
+    // name is unknown; null on an empty table.
+    const Layer *Lookup(std::string_view name) const;
 
 private:
     std::unordered_map<std::string_view, size_t> m_firstByName;

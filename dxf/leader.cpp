@@ -1,6 +1,7 @@
 #include "dxf/leader.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/numbers.h"
 
@@ -30,11 +31,12 @@ float ArrowAngle(const Leader &leader)
     return 0;
 }
 
-void AppendArrow(DrawingDatabase &db, const Leader &leader, char separator)
+void AppendArrow(DrawingDatabase &db, ParseState &ps, const Leader &leader, char separator)
 {
-    if (!FindDimStyle(db.dimStyles, leader.dimStyleName))
+    const Dimstyle *found = FindDimStyle(db.dimStyles, leader.dimStyleName);
+    if (!found)
         return;
-    const Dimstyle &style = db.dimStyles.Current();
+    const Dimstyle &style = *found;
     std::string arrowReference(ArrowBlockName);
     float arrowScale = 1;
     float arrowSize = style.arrowSize;
@@ -53,24 +55,24 @@ void AppendArrow(DrawingDatabase &db, const Leader &leader, char separator)
 
     // Inside a block definition the built-in arrow is not there yet (it comes with the ENTITIES
     // section), so it is made now.
-    if (!(db.currentBlockName == NoBlock) && arrowReference == ArrowBlockName && db.builtInArrowheads == 0)
+    if (!(ps.currentBlockName == NoBlock) && arrowReference == ArrowBlockName && db.builtInArrowheads == 0)
         AppendArrowheadBlock(db);
     // The arrow reference is a block record's handle; the built-in arrow's handle is its name.
     if (!FindBlockByOwnerHandle(db.blocks, arrowReference) || leader.arrowheadFlag == 0)
         return;
-    if (!(db.currentBlockName == NoBlock)) {
+    if (!(ps.currentBlockName == NoBlock)) {
         // The arrow of a leader inside a block belongs to that block: it is copied in, placed in
         // the block's coordinates, like the contents of a nested insert.
         NestedInsert nested;
-        nested.enclosingBlock = db.currentBlockName;
-        nested.enclosingBaseX = db.blockBaseX;
-        nested.enclosingBaseY = db.blockBaseY;
+        nested.enclosingBlock = ps.currentBlockName;
+        nested.enclosingBaseX = ps.blockBaseX;
+        nested.enclosingBaseY = ps.blockBaseY;
         nested.insertedBlock = db.blocks.Current().name;
-        nested.placement.insertX = leader.vertices[0].x + db.blockBaseX;
-        nested.placement.insertY = leader.vertices[0].y + db.blockBaseY;
+        nested.placement.insertX = leader.vertices[0].x + ps.blockBaseX;
+        nested.placement.insertY = leader.vertices[0].y + ps.blockBaseY;
         nested.placement.scaleX = nested.placement.scaleY = static_cast<double>(arrowSize * arrowScale);
         nested.placement.rotation = ArrowAngle(leader);
-        db.nestedInserts.push_back(std::move(nested));
+        ps.nestedInserts.push_back(std::move(nested));
         return;
     }
     Insert arrow;
@@ -96,11 +98,12 @@ void ParseLeader(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Leader leader;
     static_cast<EntityCommon &>(leader) = DefaultCommon(db);
     bool invisible = false;
     int32_t declared = 0;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     r.ReadRecordGroups("a LEADER entity", [&](int code) {
         switch (code) {
         case 76: declared = r.ValueInt(); break;
@@ -108,11 +111,11 @@ void ParseLeader(ParseContext &ctx)
             // More vertices than the leader declares is a damaged file, not a reason to crash.
             if (static_cast<int64_t>(leader.vertices.size()) >= declared)
                 r.Fail(DxfErrorKind::MalformedNumber, "the LEADER has more vertices than its count " + std::to_string(declared));
-            leader.vertices.push_back({r.ValueDouble() - db.blockBaseX, 0, 0});
+            leader.vertices.push_back({r.ValueDouble() - ps.blockBaseX, 0, 0});
             break;
         case 20:
             if (!leader.vertices.empty())
-                leader.vertices.back().y = r.ValueDouble() - db.blockBaseY;
+                leader.vertices.back().y = r.ValueDouble() - ps.blockBaseY;
             break;
         case 3: leader.dimStyleName = db.names.Intern(r.Value()); break;
         case 71: leader.arrowheadFlag = r.ValueInt(); break;
@@ -129,19 +132,19 @@ void ParseLeader(ParseContext &ctx)
         }
     });
     for (const MyPoint &v : leader.vertices)
-        db.entityBox.Grow(v.x, v.y);
+        ps.entityBox.Grow(v.x, v.y);
     if (invisible)
         return;
     // A leader needs two vertices for the direction of its arrow; with fewer it has none.
     if (leader.vertices.size() >= 2)
-        AppendArrow(db, leader, r.DecimalSeparator());
-    leader.blockName = db.currentBlockName;
+        AppendArrow(db, ps, leader, r.DecimalSeparator());
+    leader.blockName = ps.currentBlockName;
     db.leaders.Append(std::move(leader));
 }
 
-void PlaceForInsert(Leader &leader, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Leader &leader, const InsertPlacement &placement, ParseState &ps)
 {
-    PlaceVerticesForInsert(leader.vertices, placement, db);
+    PlaceVerticesForInsert(leader.vertices, placement, ps);
 }
 
 } // namespace corvane

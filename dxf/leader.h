@@ -20,6 +20,6 @@ struct Leader : EntityCommon {
 };
 
 void ParseLeader(ParseContext &ctx);
-void PlaceForInsert(Leader &leader, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Leader &leader, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

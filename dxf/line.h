@@ -17,6 +17,6 @@ void ParseLine(ParseContext &ctx);
 
 // Places a copy of a block's line under an insert, into the block being defined: mapped by the
 // insert, shifted by minus the current block base, and added to the entity box.
-void PlaceForInsert(Line &line, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Line &line, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "dxf/drawing_database.h"
 #include "dxf/entity_kinds.h"
 #include "dxf/nested_inserts.h"
+#include "dxf/parse_state.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,7 +47,7 @@ void ReadHeaderVariable(DxfReader &r, TakeGroup &&take)
 class Dispatcher {
 public:
     Dispatcher(DxfReader &reader, DrawingDatabase &db, LoadReport &report)
-        : m_reader(reader), m_db(db), m_ctx{reader, db}, m_report(report)
+        : m_reader(reader), m_db(db), m_state(db), m_ctx{reader, db, m_state}, m_report(report)
     {
     }
 
@@ -74,17 +75,19 @@ public:
             if (m_entityParsed) {
                 // A drawing shown in model space is framed by its model: paper-space entities
                 // (title blocks, viewports) would shrink it in its picture.
-                if (!(m_db.entityInPaperSpace && m_db.tileMode != 0))
-                    m_db.drawingExtents.Merge(m_db.entityBox);
+                if (!(m_state.entityInPaperSpace && m_db.tileMode != 0))
+                    m_db.drawingExtents.Merge(m_state.entityBox);
                 m_entityParsed = false;
             }
         }
     }
 
+    void SetCopyBudget(size_t budget) { m_state.copyBudget = budget; }
+
     void Finish()
     {
         // A file that ends inside its BLOCKS section still gets its nested inserts.
-        ExpandNestedInserts(m_db, m_report.warnings);
+        ExpandNestedInserts(m_db, m_state, m_report.warnings);
 
         // The default layer goes last, so that a layer "0" of the file is the one found first.
         Layer defaultLayer;
@@ -183,9 +186,9 @@ private:
             m_blocksStart = m_reader.Position();
             m_reader.KeepFrom(m_blocksStart.offset); // read a second time
         } else if (name == "ENTITIES") {
-            m_db.currentBlockName = m_db.names.Intern(NoBlock);
-            m_db.blockBaseX = 0;
-            m_db.blockBaseY = 0;
+            m_state.currentBlockName = m_db.names.Intern(NoBlock);
+            m_state.blockBaseX = 0;
+            m_state.blockBaseY = 0;
             m_inEntities = true;
             // The arrowhead of dimensions and leaders; a leader inside a block may have made it.
             if (m_db.builtInArrowheads == 0)
@@ -217,10 +220,10 @@ private:
             } else if (m_secondBlocksPass) {
                 m_secondBlocksPass = false;
                 r.KeepFrom(static_cast<size_t>(-1));
-                ExpandNestedInserts(m_db, m_report.warnings);
+                ExpandNestedInserts(m_db, m_state, m_report.warnings);
             }
         } else if (const EntityKind *kind = FindEntityKind(name)) {
-            m_db.entityInPaperSpace = false;
+            m_state.entityInPaperSpace = false;
             kind->parseTopLevel(m_ctx);
             m_entityParsed = true;
         }
@@ -247,6 +250,7 @@ private:
 
     DxfReader &m_reader;
     DrawingDatabase &m_db;
+    ParseState m_state;
     ParseContext m_ctx;
     LoadReport &m_report;
     bool m_dimensionPass = false;
@@ -271,6 +275,7 @@ LoadReport Load(std::string_view text, const std::string &fileName, DrawingDatab
     reader.SetProgress(options.progress, options.cancel);
     reader.SetRelease(std::move(release));
     Dispatcher dispatcher(reader, db, report);
+    dispatcher.SetCopyBudget(options.copyBudget);
     try {
         dispatcher.Run();
     } catch (const DxfException &e) {

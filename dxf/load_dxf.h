@@ -16,6 +16,8 @@ class DrawingDatabase;
 struct LoadOptions {
     LoadProgressFn progress;                 // may be empty
     const std::atomic<bool> *cancel = nullptr; // set from any thread to stop the load
+    // Records that nested inserts may copy in all; beyond it the copying stops with a warning.
+    size_t copyBudget = 20'000'000;
 };
 
 // The outcome of one load. The database holds whatever was parsed even when `error` is set.

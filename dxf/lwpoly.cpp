@@ -2,6 +2,7 @@
 
 #include "dxf/arc.h"
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ void ParseLwpolyline(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Lwpoly polyline;
     static_cast<EntityCommon &>(polyline) = DefaultCommon(db);
     bool invisible = false;
@@ -22,7 +24,7 @@ void ParseLwpolyline(ParseContext &ctx)
     // count cannot allocate more than the file's own vertices. No group 90 reads no vertex.
     int64_t declared = 0;
     std::vector<MyPoint> &vertices = polyline.vertices;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
 
     // ReadRecordGroups cannot stop before the next group 0, which a surplus vertex needs.
     for (;;) {
@@ -45,12 +47,12 @@ void ParseLwpolyline(ParseContext &ctx)
             break;
         case 10:
             // Group 10 starts a vertex; a missing 20 leaves it at Y 0 in file terms.
-            vertices.push_back({r.ValueDouble() - db.blockBaseX, -db.blockBaseY, 0});
+            vertices.push_back({r.ValueDouble() - ps.blockBaseX, -ps.blockBaseY, 0});
             break;
         case 20:
             // Reading X or Y clears the bulge: a 42 counts only after both of its vertex's points.
             if (!vertices.empty()) {
-                vertices.back().y = r.ValueDouble() - db.blockBaseY;
+                vertices.back().y = r.ValueDouble() - ps.blockBaseY;
                 vertices.back().bulge = 0;
             }
             break;
@@ -81,14 +83,14 @@ void ParseLwpolyline(ParseContext &ctx)
 
     if (invisible)
         return;
-    polyline.blockName = db.currentBlockName;
+    polyline.blockName = ps.currentBlockName;
     const Lwpoly &stored = db.lwpolys.Append(std::move(polyline));
-    GrowBoxByPolyline(db.entityBox, stored.vertices);
+    GrowBoxByPolyline(ps.entityBox, stored.vertices);
 }
 
-void PlaceForInsert(Lwpoly &polyline, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Lwpoly &polyline, const InsertPlacement &placement, ParseState &ps)
 {
-    PlaceVerticesForInsert(polyline.vertices, placement, db);
+    PlaceVerticesForInsert(polyline.vertices, placement, ps);
     polyline.constantWidth = static_cast<float>(polyline.constantWidth * std::abs(placement.scaleX));
 }
 
@@ -137,12 +139,12 @@ void GrowBoxByPolyline(Box &box, std::span<const MyPoint> vertices)
     }
 }
 
-void PlaceVerticesForInsert(std::vector<MyPoint> &vertices, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceVerticesForInsert(std::vector<MyPoint> &vertices, const InsertPlacement &placement, ParseState &ps)
 {
     // A mirror turns counter-clockwise arcs clockwise; two negative scales are a half turn.
     const bool mirrored = (placement.scaleX < 0) != (placement.scaleY < 0);
     for (MyPoint &v : vertices) {
-        db.PlaceAndGrow(placement, v.x, v.y);
+        ps.PlaceAndGrow(placement, v.x, v.y);
         if (mirrored)
             v.bulge = -v.bulge;
     }

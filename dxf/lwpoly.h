@@ -25,13 +25,13 @@ struct Lwpoly : EntityCommon {
 };
 
 void ParseLwpolyline(ParseContext &ctx);
-void PlaceForInsert(Lwpoly &polyline, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Lwpoly &polyline, const InsertPlacement &placement, ParseState &ps);
 
 // Grows a box by a vertex chain, bulged segments by the extreme points of their arcs.
 void GrowBoxByPolyline(Box &box, std::span<const MyPoint> vertices);
 
 // Maps a vertex chain by an insert, shifted by minus the current block base, growing the entity
 // box by every mapped vertex. A mirroring insert reverses the sense of every bulge.
-void PlaceVerticesForInsert(std::vector<MyPoint> &vertices, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceVerticesForInsert(std::vector<MyPoint> &vertices, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "dxf/arc.h"
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <algorithm>
@@ -104,6 +105,7 @@ void ParseMtext(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Mtext m;
     static_cast<EntityCommon &>(m) = DefaultCommon(db);
     m.style = db.names.Intern("STANDARD");
@@ -111,7 +113,7 @@ void ParseMtext(ParseContext &ctx)
     bool invisible = false;
     std::string raw; // the chunks are joined before decoding: a split may cut a character
     bool embeddedObject = false;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     r.ReadRecordGroups("an MTEXT entity", [&](int code) {
         // Newer files append an "Embedded Object" after group 101 that repeats codes 10 to 73
         // with other meanings; the text's own values come before it.
@@ -120,8 +122,8 @@ void ParseMtext(ParseContext &ctx)
         if (embeddedObject)
             return;
         switch (code) {
-        case 10: m.insertX = r.ValueDouble() - db.blockBaseX; break;
-        case 20: m.insertY = r.ValueDouble() - db.blockBaseY; break;
+        case 10: m.insertX = r.ValueDouble() - ps.blockBaseX; break;
+        case 20: m.insertY = r.ValueDouble() - ps.blockBaseY; break;
         case 11: m.directionX = r.ValueDouble(); break;
         case 21: m.directionY = r.ValueDouble(); break;
         case 40: m.height = r.ValueDouble(); break;
@@ -168,14 +170,14 @@ void ParseMtext(ParseContext &ctx)
             start = end + 2;
         }
     }
-    GrowMtextBox(db.entityBox, m, m.refWidth, lineCount * m.height * 1.7, m.rotationRad);
-    m.blockName = db.currentBlockName;
+    GrowMtextBox(ps.entityBox, m, m.refWidth, lineCount * m.height * 1.7, m.rotationRad);
+    m.blockName = ps.currentBlockName;
     db.mtexts.Append(std::move(m));
 }
 
-void PlaceForInsert(Mtext &m, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Mtext &m, const InsertPlacement &placement, ParseState &ps)
 {
-    db.PlaceInCurrentBlock(placement, m.insertX, m.insertY);
+    ps.PlaceInCurrentBlock(placement, m.insertX, m.insertY);
     const double s = m.rotationRad + placement.rotation;
     m.directionX = std::cos(s);
     m.directionY = std::sin(s);
@@ -191,7 +193,7 @@ void PlaceForInsert(Mtext &m, const InsertPlacement &placement, DrawingDatabase 
     const std::string_view text = m.text;
     const double backslashes =
         text.empty() ? 0 : static_cast<double>(std::count(text.begin(), text.end() - 1, '\\'));
-    GrowMtextBox(db.entityBox, m, m.refWidth, (backslashes + 1) * m.height * 1.7, s);
+    GrowMtextBox(ps.entityBox, m, m.refWidth, (backslashes + 1) * m.height * 1.7, s);
 }
 
 } // namespace corvane

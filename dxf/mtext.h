@@ -27,7 +27,7 @@ struct Mtext : EntityCommon {
 };
 
 void ParseMtext(ParseContext &ctx);
-void PlaceForInsert(Mtext &mtext, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Mtext &mtext, const InsertPlacement &placement, ParseState &ps);
 
 // The load-time clean-up of an MTEXT string: braces that group formatting go (escaped ones,
 // "\{" and "\}", stay for the drawer), then the first "\f...;" font change and every "\A0;",

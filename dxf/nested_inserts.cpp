@@ -1,6 +1,7 @@
 #include "dxf/nested_inserts.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 
 #include <unordered_map>
 
@@ -29,15 +30,15 @@ private:
 
 template <typename List>
 size_t CopyRecords(List &list, const std::vector<size_t> &sources, const InsertPlacement &placement,
-                   DrawingDatabase &db, size_t budget, std::vector<size_t> *copies)
+                   ParseState &ps, size_t budget, std::vector<size_t> *copies)
 {
     size_t copied = 0;
     for (const size_t source : sources) {
         if (copied >= budget)
             break;
         auto copy = list[source];
-        PlaceForInsert(copy, placement, db);
-        copy.blockName = db.currentBlockName;
+        PlaceForInsert(copy, placement, ps);
+        copy.blockName = ps.currentBlockName;
         copy.copied = true;
         list.Append(std::move(copy));
         if (copies)
@@ -48,7 +49,7 @@ size_t CopyRecords(List &list, const std::vector<size_t> &sources, const InsertP
 }
 
 // Copies through the index: the sources come from it and the copies are added to it.
-size_t CopyIndexed(DrawingDatabase &db, ContentIndex &index, std::string_view source, const InsertPlacement &placement,
+size_t CopyIndexed(DrawingDatabase &db, ParseState &ps, ContentIndex &index, std::string_view source, const InsertPlacement &placement,
                    size_t budget)
 {
     size_t copied = 0;
@@ -56,8 +57,8 @@ size_t CopyIndexed(DrawingDatabase &db, ContentIndex &index, std::string_view so
     db.ForEachBlockContentList([&](auto &list) {
         // A copy of the source positions: the target's positions may live in the same table.
         const std::vector<size_t> sources = index.Of(ordinal, source);
-        std::vector<size_t> &copies = index.Of(ordinal, db.currentBlockName);
-        copied += CopyRecords(list, sources, placement, db, budget - copied, &copies);
+        std::vector<size_t> &copies = index.Of(ordinal, ps.currentBlockName);
+        copied += CopyRecords(list, sources, placement, ps, budget - copied, &copies);
         ++ordinal;
     });
     return copied;
@@ -65,7 +66,7 @@ size_t CopyIndexed(DrawingDatabase &db, ContentIndex &index, std::string_view so
 
 } // namespace
 
-size_t CopyBlockContents(DrawingDatabase &db, std::string_view source, const InsertPlacement &placement, size_t budget)
+size_t CopyBlockContents(DrawingDatabase &db, ParseState &ps, std::string_view source, const InsertPlacement &placement, size_t budget)
 {
     size_t copied = 0;
     db.ForEachBlockContentList([&](auto &list) {
@@ -74,17 +75,17 @@ size_t CopyBlockContents(DrawingDatabase &db, std::string_view source, const Ins
             if (list[i].blockName == source)
                 sources.push_back(i);
         }
-        copied += CopyRecords(list, sources, placement, db, budget - copied, nullptr);
+        copied += CopyRecords(list, sources, placement, ps, budget - copied, nullptr);
     });
     return copied;
 }
 
-void ExpandNestedInserts(DrawingDatabase &db, std::vector<std::string> &warnings)
+void ExpandNestedInserts(DrawingDatabase &db, ParseState &ps, std::vector<std::string> &warnings)
 {
-    if (db.nestedInserts.empty())
+    if (ps.nestedInserts.empty())
         return;
-    const std::vector<NestedInsert> nested = std::move(db.nestedInserts);
-    db.nestedInserts.clear();
+    const std::vector<NestedInsert> nested = std::move(ps.nestedInserts);
+    ps.nestedInserts.clear();
 
     std::unordered_map<std::string_view, std::vector<size_t>> byBlock; // enclosing block -> its inserts
     std::vector<std::string_view> order;                               // enclosing blocks as met
@@ -98,12 +99,12 @@ void ExpandNestedInserts(DrawingDatabase &db, std::vector<std::string> &warnings
     ContentIndex index(db);
     enum class State { New, Active, Done };
     std::unordered_map<std::string_view, State> state;
-    size_t budget = db.copyBudget;
+    size_t budget = ps.copyBudget;
     bool exhausted = false;
 
-    const Name savedName = db.currentBlockName;
-    const double savedBaseX = db.blockBaseX;
-    const double savedBaseY = db.blockBaseY;
+    const Name savedName = ps.currentBlockName;
+    const double savedBaseX = ps.blockBaseX;
+    const double savedBaseY = ps.blockBaseY;
 
     auto expand = [&](std::string_view block) {
         for (const size_t i : byBlock[block]) {
@@ -115,16 +116,16 @@ void ExpandNestedInserts(DrawingDatabase &db, std::vector<std::string> &warnings
                                    "', which contains it again; that insert is left out.");
                 continue;
             }
-            db.currentBlockName = n.enclosingBlock;
-            db.blockBaseX = n.enclosingBaseX;
-            db.blockBaseY = n.enclosingBaseY;
-            db.entityBox.Reset();
+            ps.currentBlockName = n.enclosingBlock;
+            ps.blockBaseX = n.enclosingBaseX;
+            ps.blockBaseY = n.enclosingBaseY;
+            ps.entityBox.Reset();
             for (int cell = 0; cell < n.array.Cells() && !exhausted; ++cell) {
-                budget -= CopyIndexed(db, index, n.insertedBlock, n.array.Cell(n.placement, cell), budget);
+                budget -= CopyIndexed(db, ps, index, n.insertedBlock, n.array.Cell(n.placement, cell), budget);
                 exhausted = budget == 0;
             }
             if (FindBlockByName(db.blocks, block))
-                db.blocks.Current().box.Merge(db.entityBox);
+                db.blocks.Current().box.Merge(ps.entityBox);
         }
     };
 
@@ -152,12 +153,12 @@ void ExpandNestedInserts(DrawingDatabase &db, std::vector<std::string> &warnings
     }
     if (exhausted)
         warnings.push_back("Blocks insert one another so often that their copies would exceed " +
-                           std::to_string(db.copyBudget) + " records; the copying stopped there.");
+                           std::to_string(ps.copyBudget) + " records; the copying stopped there.");
 
-    db.currentBlockName = savedName;
-    db.blockBaseX = savedBaseX;
-    db.blockBaseY = savedBaseY;
-    db.entityBox.Reset();
+    ps.currentBlockName = savedName;
+    ps.blockBaseX = savedBaseX;
+    ps.blockBaseY = savedBaseY;
+    ps.entityBox.Reset();
 }
 
 } // namespace corvane

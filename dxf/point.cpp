@@ -1,6 +1,7 @@
 #include "dxf/point.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <algorithm>
@@ -24,19 +25,20 @@ void ParsePoint(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Point1 point;
     static_cast<EntityCommon &>(point) = DefaultCommon(db);
     bool invisible = false;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     r.ReadRecordGroups("a POINT entity", [&](int code) {
         switch (code) {
         case 10:
-            point.pointX = r.ValueDouble() - db.blockBaseX;
-            db.entityBox.GrowX(point.pointX);
+            point.pointX = r.ValueDouble() - ps.blockBaseX;
+            ps.entityBox.GrowX(point.pointX);
             break;
         case 20:
-            point.pointY = r.ValueDouble() - db.blockBaseY;
-            db.entityBox.GrowY(point.pointY);
+            point.pointY = r.ValueDouble() - ps.blockBaseY;
+            ps.entityBox.GrowY(point.pointY);
             break;
         default:
             ReadCommonGroup(ctx, point, invisible);
@@ -47,13 +49,13 @@ void ParsePoint(ParseContext &ctx)
     // extents.
     if (invisible || IsDefpointsLayer(point.layer))
         return;
-    point.blockName = db.currentBlockName;
+    point.blockName = ps.currentBlockName;
     db.points.Append(std::move(point));
 }
 
-void PlaceForInsert(Point1 &point, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Point1 &point, const InsertPlacement &placement, ParseState &ps)
 {
-    db.PlaceAndGrow(placement, point.pointX, point.pointY);
+    ps.PlaceAndGrow(placement, point.pointX, point.pointY);
 }
 
 } // namespace corvane

@@ -12,6 +12,6 @@ struct Point1 : EntityCommon {
 };
 
 void ParsePoint(ParseContext &ctx);
-void PlaceForInsert(Point1 &point, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Point1 &point, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

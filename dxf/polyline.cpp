@@ -1,6 +1,7 @@
 #include "dxf/polyline.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <cmath>
@@ -106,6 +107,7 @@ void ParsePolyline(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     MPolyline polyline;
     static_cast<EntityCommon &>(polyline) = DefaultCommon(db);
     bool invisible = false;
@@ -113,7 +115,7 @@ void ParsePolyline(ParseContext &ctx)
     int32_t meshM = 0;
     int32_t meshN = 0;
     std::vector<RawVertex> raw;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
 
     for (;;) {
         r.ReadPair();
@@ -123,7 +125,7 @@ void ParsePolyline(ParseContext &ctx)
             if (r.Value() != "VERTEX")
                 break;
             // A VERTEX starts at X and Y 0 in file terms, should its 10 or 20 be missing.
-            raw.push_back({{-db.blockBaseX, -db.blockBaseY, 0}});
+            raw.push_back({{-ps.blockBaseX, -ps.blockBaseY, 0}});
         }
         if (!r.HasPair())
             r.Fail(DxfErrorKind::Truncated, "the file ends inside a POLYLINE entity");
@@ -156,13 +158,13 @@ void ParsePolyline(ParseContext &ctx)
         // and reading either clears the bulge, so a 42 counts only after both.
         case 10:
             if (inVertex) {
-                raw.back().point.x = r.ValueDouble() - db.blockBaseX;
+                raw.back().point.x = r.ValueDouble() - ps.blockBaseX;
                 raw.back().point.bulge = 0;
             }
             break;
         case 20:
             if (inVertex) {
-                raw.back().point.y = r.ValueDouble() - db.blockBaseY;
+                raw.back().point.y = r.ValueDouble() - ps.blockBaseY;
                 raw.back().point.bulge = 0;
             }
             break;
@@ -200,18 +202,18 @@ void ParsePolyline(ParseContext &ctx)
 
     if (invisible)
         return;
-    polyline.blockName = db.currentBlockName;
+    polyline.blockName = ps.currentBlockName;
     for (std::vector<MyPoint> &chain : chains) {
         MPolyline record = polyline;
         record.vertices = std::move(chain);
         const MPolyline &stored = db.polylines.Append(std::move(record));
-        GrowBoxByPolyline(db.entityBox, stored.vertices);
+        GrowBoxByPolyline(ps.entityBox, stored.vertices);
     }
 }
 
-void PlaceForInsert(MPolyline &polyline, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(MPolyline &polyline, const InsertPlacement &placement, ParseState &ps)
 {
-    PlaceVerticesForInsert(polyline.vertices, placement, db);
+    PlaceVerticesForInsert(polyline.vertices, placement, ps);
     polyline.width = static_cast<float>(polyline.width * std::abs(placement.scaleX));
 }
 

@@ -13,6 +13,6 @@ struct MPolyline : EntityCommon {
 };
 
 void ParsePolyline(ParseContext &ctx);
-void PlaceForInsert(MPolyline &polyline, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(MPolyline &polyline, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

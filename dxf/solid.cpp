@@ -1,6 +1,7 @@
 #include "dxf/solid.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 namespace corvane {
@@ -37,18 +38,19 @@ bool ParseCorners(ParseContext &ctx, Solid &q, const char *what, int32_t *edgeFl
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     static_cast<EntityCommon &>(q) = DefaultCommon(db);
     bool invisible = false;
     bool hasX4 = false;
     bool hasY4 = false;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     auto x = [&](double &field) {
-        field = r.ValueDouble() - db.blockBaseX;
-        db.entityBox.GrowX(field);
+        field = r.ValueDouble() - ps.blockBaseX;
+        ps.entityBox.GrowX(field);
     };
     auto y = [&](double &field) {
-        field = r.ValueDouble() - db.blockBaseY;
-        db.entityBox.GrowY(field);
+        field = r.ValueDouble() - ps.blockBaseY;
+        ps.entityBox.GrowY(field);
     };
     r.ReadRecordGroups(what, [&](int code) {
         switch (code) {
@@ -75,7 +77,7 @@ bool ParseCorners(ParseContext &ctx, Solid &q, const char *what, int32_t *edgeFl
         q.x4 = q.x3;
     if (!hasY4)
         q.y4 = q.y3;
-    q.blockName = db.currentBlockName;
+    q.blockName = ps.currentBlockName;
     return !invisible;
 }
 
@@ -86,11 +88,11 @@ void ParseSolid(ParseContext &ctx)
         ctx.db.solids.Append(std::move(solid));
 }
 
-void PlaceForInsert(Solid &q, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Solid &q, const InsertPlacement &placement, ParseState &ps)
 {
     // Corners keep their order; a mirror is carried by the corners alone.
     for (auto [x, y] : {std::pair{&q.x1, &q.y1}, std::pair{&q.x2, &q.y2}, std::pair{&q.x3, &q.y3}, std::pair{&q.x4, &q.y4}}) {
-        db.PlaceAndGrow(placement, *x, *y);
+        ps.PlaceAndGrow(placement, *x, *y);
     }
 }
 

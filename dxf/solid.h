@@ -21,7 +21,7 @@ inline constexpr std::string_view ArrowBlockName = "Filled_Closed_Arrow";
 void AppendArrowheadBlock(DrawingDatabase &db);
 
 void ParseSolid(ParseContext &ctx);
-void PlaceForInsert(Solid &solid, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Solid &solid, const InsertPlacement &placement, ParseState &ps);
 
 // The parse that SOLID, TRACE and 3DFACE share: four corners, each coordinate widening the
 // entity box as it is read; 3DFACE passes `edgeFlags` for its group 70. A missing fourth corner

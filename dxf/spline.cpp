@@ -1,6 +1,7 @@
 #include "dxf/spline.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ void ParseSpline(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Spline spline;
     static_cast<EntityCommon &>(spline) = DefaultCommon(db);
     bool invisible = false;
@@ -67,8 +69,8 @@ void ParseSpline(ParseContext &ctx)
     size_t weightCounter = 0;
     size_t fitCounter = 0;
     // A point whose group 10 or 20 is missing lies at 0 on that axis in file terms.
-    const MyPoint1 fresh{-db.blockBaseX, -db.blockBaseY, 1};
-    db.entityBox.Reset();
+    const MyPoint1 fresh{-ps.blockBaseX, -ps.blockBaseY, 1};
+    ps.entityBox.Reset();
 
     r.ReadRecordGroups("a SPLINE entity", [&](int code) {
         switch (code) {
@@ -86,13 +88,13 @@ void ParseSpline(ParseContext &ctx)
             ++knotCounter;
             break;
         case 10:
-            controls.At(controlCounter, r, fresh).x = r.ValueDouble() - db.blockBaseX;
+            controls.At(controlCounter, r, fresh).x = r.ValueDouble() - ps.blockBaseX;
             break;
         case 20: {
             // Group 20 completes a control point, and its weight starts over at 1: a 41 counts
             // only after its point, so the usual order (all weights first) leaves every weight 1.
             MyPoint1 &p = controls.At(controlCounter, r, fresh);
-            p.y = r.ValueDouble() - db.blockBaseY;
+            p.y = r.ValueDouble() - ps.blockBaseY;
             p.weight = 1;
             ++controlCounter;
             break;
@@ -106,10 +108,10 @@ void ParseSpline(ParseContext &ctx)
             break;
         }
         case 11:
-            fits.At(fitCounter, r, fresh).x = r.ValueDouble() - db.blockBaseX;
+            fits.At(fitCounter, r, fresh).x = r.ValueDouble() - ps.blockBaseX;
             break;
         case 21:
-            fits.At(fitCounter, r, fresh).y = r.ValueDouble() - db.blockBaseY;
+            fits.At(fitCounter, r, fresh).y = r.ValueDouble() - ps.blockBaseY;
             ++fitCounter;
             break;
         case 70:
@@ -126,16 +128,16 @@ void ParseSpline(ParseContext &ctx)
 
     if (invisible)
         return;
-    spline.blockName = db.currentBlockName;
+    spline.blockName = ps.currentBlockName;
     const Spline &stored = db.splines.Append(std::move(spline));
-    GrowBoxBySpline(db.entityBox, stored);
+    GrowBoxBySpline(ps.entityBox, stored);
 }
 
-void PlaceForInsert(Spline &spline, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Spline &spline, const InsertPlacement &placement, ParseState &ps)
 {
     auto place = [&](std::vector<MyPoint1> &points) {
         for (MyPoint1 &p : points) {
-            db.PlaceAndGrow(placement, p.x, p.y);
+            ps.PlaceAndGrow(placement, p.x, p.y);
         }
     };
     place(spline.controlPoints);

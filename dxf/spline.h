@@ -27,7 +27,7 @@ struct Spline : EntityCommon {
 };
 
 void ParseSpline(ParseContext &ctx);
-void PlaceForInsert(Spline &spline, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Spline &spline, const InsertPlacement &placement, ParseState &ps);
 
 // The highest degree SampleBSpline evaluates; CAD writers stay far below it.
 inline constexpr int MaxSampledDegree = 16;

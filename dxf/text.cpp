@@ -1,6 +1,7 @@
 #include "dxf/text.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void ParseText(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
     DrawingDatabase &db = ctx.db;
+    ParseState &ps = ctx.state;
     Text1 t;
     static_cast<EntityCommon &>(t) = DefaultCommon(db);
     t.style = db.names.Intern("STANDARD");
@@ -66,11 +68,11 @@ void ParseText(ParseContext &ctx)
     bool hasAlignX = false;
     bool hasAlignY = false;
     int32_t attributeFlags = 0;
-    db.entityBox.Reset();
+    ps.entityBox.Reset();
     const std::string_view next = r.ReadRecordGroups("a TEXT entity", [&](int code) {
         switch (code) {
-        case 10: t.insertX = r.ValueDouble() - db.blockBaseX; break;
-        case 20: t.insertY = r.ValueDouble() - db.blockBaseY; break;
+        case 10: t.insertX = r.ValueDouble() - ps.blockBaseX; break;
+        case 20: t.insertY = r.ValueDouble() - ps.blockBaseY; break;
         case 40: t.height = static_cast<float>(r.ValueDouble()); break;
         case 1: t.text = r.ValueText(); break;
         case 50: t.rotationDeg = static_cast<float>(r.ValueDouble()); break;
@@ -80,31 +82,31 @@ void ParseText(ParseContext &ctx)
         case 71: t.generationFlags = r.ValueInt(); break;
         case 72: t.hJustify = r.ValueInt(); break;
         case 73: t.vJustify = r.ValueInt(); break;
-        case 11: t.alignX = r.ValueDouble() - db.blockBaseX; hasAlignX = true; break;
-        case 21: t.alignY = r.ValueDouble() - db.blockBaseY; hasAlignY = true; break;
+        case 11: t.alignX = r.ValueDouble() - ps.blockBaseX; hasAlignX = true; break;
+        case 21: t.alignY = r.ValueDouble() - ps.blockBaseY; hasAlignY = true; break;
         case 70: attributeFlags = r.ValueInt(); break;
         default: ReadCommonGroup(ctx, t, invisible); break;
         }
     });
     // The attributes of an invisible insert end with its SEQEND.
     const bool endOfAttributes = next == "SEQEND";
-    if (!t.text.empty() && attributeFlags != 1 && !invisible && !db.attributeSuppression) {
+    if (!t.text.empty() && attributeFlags != 1 && !invisible && !ps.attributeSuppression) {
         if (!hasAlignX)
             t.alignX = t.insertX;
         if (!hasAlignY)
             t.alignY = t.insertY;
-        GrowTextBox(db.entityBox, t);
-        t.blockName = db.currentBlockName;
+        GrowTextBox(ps.entityBox, t);
+        t.blockName = ps.currentBlockName;
         db.texts.Append(std::move(t));
     }
     if (endOfAttributes)
-        db.attributeSuppression = false;
+        ps.attributeSuppression = false;
 }
 
-void PlaceForInsert(Text1 &t, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Text1 &t, const InsertPlacement &placement, ParseState &ps)
 {
-    db.PlaceAndGrow(placement, t.insertX, t.insertY);
-    db.PlaceAndGrow(placement, t.alignX, t.alignY);
+    ps.PlaceAndGrow(placement, t.insertX, t.insertY);
+    ps.PlaceAndGrow(placement, t.alignX, t.alignY);
     // Heights and widths are sizes: a mirroring insert does not make them negative.
     t.height = static_cast<float>(t.height * std::abs(placement.scaleY));
     t.widthFactor = static_cast<float>(t.widthFactor * std::abs(placement.scaleX));

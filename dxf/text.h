@@ -31,6 +31,6 @@ void ParseText(ParseContext &ctx);
 // Grows a box by an estimate of the text's extent: its characters 0.8 of the height wide, laid
 // out from the point its justification names and turned with it.
 void GrowTextBox(Box &box, const Text1 &text);
-void PlaceForInsert(Text1 &text, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Text1 &text, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

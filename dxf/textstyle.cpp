@@ -39,9 +39,9 @@ void ParseTextStyle(ParseContext &ctx)
     ctx.db.textStyles.Append(std::move(style));
 }
 
-bool FindTextStyle(EntityList<TextStyle> &styles, std::string_view name)
+const TextStyle *FindTextStyle(const EntityList<TextStyle> &styles, std::string_view name)
 {
-    return FindFirst(styles, &TextStyle::styleName, name);
+    return FindRecord(styles, &TextStyle::styleName, name);
 }
 
 } // namespace corvane

@@ -19,8 +19,7 @@ struct TextStyle {
 
 void ParseTextStyle(ParseContext &ctx);
 
-// Leaves the cursor on the first style of exactly this name and returns true, or on the last
-// style and returns false.
-bool FindTextStyle(EntityList<TextStyle> &styles, std::string_view name);
+// The first style of exactly this name, or null.
+const TextStyle *FindTextStyle(const EntityList<TextStyle> &styles, std::string_view name);
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "dxf/trace.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 
 namespace corvane {
 
@@ -11,9 +12,9 @@ void ParseTrace(ParseContext &ctx)
         ctx.db.traces.Append(std::move(trace));
 }
 
-void PlaceForInsert(Trace &trace, const InsertPlacement &placement, DrawingDatabase &db)
+void PlaceForInsert(Trace &trace, const InsertPlacement &placement, ParseState &ps)
 {
-    PlaceForInsert(static_cast<Solid &>(trace), placement, db);
+    PlaceForInsert(static_cast<Solid &>(trace), placement, ps);
 }
 
 } // namespace corvane

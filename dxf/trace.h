@@ -8,6 +8,6 @@ namespace corvane {
 struct Trace : Solid {};
 
 void ParseTrace(ParseContext &ctx);
-void PlaceForInsert(Trace &trace, const InsertPlacement &placement, DrawingDatabase &db);
+void PlaceForInsert(Trace &trace, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

@@ -262,9 +262,10 @@ void DrawDimension(DrawContext &ctx, const Dimens &dim)
     const DevicePoint d1 = view.ToDevice(dim.defPointX, dim.defPointY);
     const DevicePoint d2 = view.ToDevice(dim.defPoint2X, dim.defPoint2Y);
     const DevicePoint d3 = view.ToDevice(dim.defPoint3X, dim.defPoint3Y);
-    if (!FindDimStyle(ctx.db.dimStyles, dim.dimStyleName))
+    const Dimstyle *found = FindDimStyle(ctx.db.dimStyles, dim.dimStyleName);
+    if (!found)
         return;
-    const Dimstyle &style = ctx.db.dimStyles.Current();
+    const Dimstyle &style = *found;
     const std::optional<DimensionLine> line = RecogniseLine(dim, style, d1, d2, d3);
     if (!line)
         return;
@@ -276,7 +277,7 @@ void DrawLeader(DrawContext &ctx, const Leader &leader)
 {
     const std::vector<MyPoint> &vertices = leader.vertices;
     // A leader inside a block that no insert places is never drawn.
-    if (vertices.empty() || (!(leader.blockName == NoBlock) && !ctx.db.inserts.InsertsOf(leader.blockName)))
+    if (vertices.empty() || (!(leader.blockName == NoBlock) && ctx.db.inserts.InsertsOf(leader.blockName).empty()))
         return;
     Canvas *canvas = SpaceFilter(ctx, leader);
     if (!canvas)

@@ -15,10 +15,10 @@ struct RenderCancelled {};
 
 class ModelBitmap; // render/viewport_drawer.h
 
-// What every drawer works with during one pass over the entity lists. Drawing moves the list
-// cursors (layer lookups, insert walks), so the database is not const.
+// What every drawer works with during one pass over the entity lists. Drawing only reads the
+// database, so several renders of one drawing may run at once.
 struct DrawContext {
-    DrawingDatabase &db;
+    const DrawingDatabase &db;
     const RenderOptions &options;
     const ViewTransform &view;
     Canvas &canvas;                  // the canvas DrawAllEntities was given

@@ -6,14 +6,11 @@ namespace corvane {
 
 Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record)
 {
-    DrawingDatabase &db = ctx.db;
+    const DrawingDatabase &db = ctx.db;
     // Frozen layers (bit 1 of the flags, whatever else is set) are hidden, and so are layers
     // switched off, even for entities that carry a colour of their own.
-    if (db.layers.FindLayer(record.layer)) {
-        const Layer &layer = db.layers.Current();
-        if (layer.IsFrozen() || layer.IsOff())
-            return nullptr;
-    }
+    if (const Layer *layer = db.layers.FindLayer(record.layer); layer && (layer->IsFrozen() || layer->IsOff()))
+        return nullptr;
 
     if (db.tileMode != 0)
         return &ctx.canvas;
@@ -24,10 +21,11 @@ Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record)
         handle = record.ownerHandle;
         paper = record.paperSpace;
     } else {
-        db.inserts.Rewind();
-        if (IsBlockInserted(db.inserts, record.blockName, ctx.options.onDimensionBlock)) {
-            handle = db.inserts.Current().ownerHandle;
-            paper = db.inserts.Current().paperSpace;
+        // A block record belongs to the space of the first insert that draws it.
+        const auto inserts = InsertsDrawing(db.inserts, record.blockName, ctx.options.onDimensionBlock);
+        if (!inserts.empty()) {
+            handle = db.inserts[inserts.front()].ownerHandle;
+            paper = db.inserts[inserts.front()].paperSpace;
         }
     }
 

@@ -33,40 +33,44 @@ private:
 // resolves to no colour.
 bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Insert &insert, Canvas &canvas);
 
-// The draw-time expansion of a record inside a block: for every insert of its block, and every
-// cell of an array insert, sets the pen and calls draw(placement). A pen of no colour ends the
-// expansion, later inserts included.
-template <typename Draw>
-void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &canvas, Draw &&draw)
+// The draw-time expansion of a record inside a block: for every insert of its block
+// prepare(insert) sets the pen (and brush), then place(placement) draws each cell of the insert.
+// A prepare that returns false (nothing to draw with) ends the whole record, later inserts
+// included.
+template <typename Prepare, typename Place>
+void ForEachInstance(DrawContext &ctx, const EntityCommon &record, Prepare &&prepare, Place &&place)
 {
-    InsertList &inserts = ctx.db.inserts;
-    const bool dimensionBlocks = ctx.options.onDimensionBlock;
-    inserts.Rewind();
-    while (IsBlockInserted(inserts, record.blockName, dimensionBlocks)) {
-        const Insert &insert = inserts.Current();
-        if (!SetBlockEntityPen(ctx, record, insert, canvas))
+    const InsertList &inserts = ctx.db.inserts;
+    for (const size_t position : InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock)) {
+        const Insert &insert = inserts[position];
+        if (!prepare(insert))
             return;
         const InsertArray array = ArrayOf(insert);
         for (int cell = 0; cell < array.Cells(); ++cell)
-            draw(array.Cell(insert.placement, cell));
-        if (!inserts.Next())
-            break;
+            place(array.Cell(insert.placement, cell));
     }
+}
+
+// ForEachInstance with the pen of each insert: a pen of no colour ends the expansion.
+template <typename Draw>
+void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &canvas, Draw &&draw)
+{
+    ForEachInstance(
+        ctx, record, [&](const Insert &insert) { return SetBlockEntityPen(ctx, record, insert, canvas); }, draw);
 }
 
 // Points of a block record placed by an insert, in device pixels. The rotated offsets are kept
 // in single precision, as the block drawers have always placed them.
 DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y);
 
-// Calls drawOne(record) for every record of a list in file order with the list cursor on it,
-// giving a cancelled render a chance to stop every 1024 records.
+// Calls drawOne(record) for every record of a list in file order, giving a cancelled render a
+// chance to stop every 1024 records.
 template <typename List, typename DrawOne>
-void DrawEachRecord(DrawContext &ctx, List &list, DrawOne &&drawOne)
+void DrawEachRecord(DrawContext &ctx, const List &list, DrawOne &&drawOne)
 {
     for (size_t i = 0; i < list.Size(); ++i) {
         if ((i & 1023) == 0)
             ctx.CheckCancel();
-        list.SetCursor(i);
         drawOne(ctx, list[i]);
     }
 }

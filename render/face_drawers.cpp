@@ -31,28 +31,7 @@ bool TakesInsertAttributes(const EntityCommon &record, const Insert &insert)
 // state changes.
 bool NeverInserted(const DrawContext &ctx, const EntityCommon &record)
 {
-    return !(record.blockName == NoBlock) && !ctx.db.inserts.InsertsOf(record.blockName);
-}
-
-// The draw-time expansion for the filled kinds, whose brush follows rules of its own: for every
-// insert of the record's block prepare(insert) sets the brush and pen, then place(placement)
-// draws each cell of the insert. A prepare that returns false (nothing to draw in) ends the whole
-// record, later inserts included.
-template <typename Prepare, typename Place>
-void ForEachInstance(DrawContext &ctx, const EntityCommon &record, Prepare &&prepare, Place &&place)
-{
-    InsertList &inserts = ctx.db.inserts;
-    inserts.Rewind();
-    while (IsBlockInserted(inserts, record.blockName, ctx.options.onDimensionBlock)) {
-        const Insert &insert = inserts.Current();
-        if (!prepare(insert))
-            return;
-        const InsertArray array = ArrayOf(insert);
-        for (int cell = 0; cell < array.Cells(); ++cell)
-            place(array.Cell(insert.placement, cell));
-        if (!inserts.Next())
-            break;
-    }
+    return !(record.blockName == NoBlock) && ctx.db.inserts.InsertsOf(record.blockName).empty();
 }
 
 // Black and white pictures fill in black too.

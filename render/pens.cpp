@@ -43,7 +43,7 @@ int LineWeightToPenWidth(const DrawContext &ctx, int weight)
 
 bool SetEntityPen(DrawContext &ctx, int colour, std::string_view layer, std::string_view lineType, Canvas &canvas)
 {
-    LayerList &layers = ctx.db.layers;
+    const LayerList &layers = ctx.db.layers;
     Pen pen;
 
     // A negative colour number is not valid on an entity (only layers use the sign); such an

@@ -21,7 +21,10 @@ Rgb TextColour(DrawContext &ctx, int colour, std::string_view layer)
     if (ctx.options.colorMode == 0)
         return AciPalette(0);
     if (colour == ColourByLayer)
-        return ctx.db.layers.FindLayer(layer) ? AciPalette(ctx.db.layers.Current().colour) : AciPalette(0);
+    {
+        const Layer *found = ctx.db.layers.FindLayer(layer);
+        return found ? AciPalette(found->colour) : AciPalette(0);
+    }
     if (colour < 0 || colour > 256)
         return AciPalette(0);
     return AciPalette(colour);
@@ -181,9 +184,9 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
 
     FontDesc font;
     font.face = ctx.options.fontName;
-    if (FindTextStyle(ctx.db.textStyles, m.style) && !ctx.db.textStyles.Current().fontFile.empty() &&
-        canvas->IsFontAvailable(ctx.db.textStyles.Current().fontFile))
-        font.face = ctx.db.textStyles.Current().fontFile;
+    if (const TextStyle *style = FindTextStyle(ctx.db.textStyles, m.style);
+        style && !style->fontFile.empty() && canvas->IsFontAvailable(style->fontFile))
+        font.face = style->fontFile;
     const uint32_t align = AttachmentFlags(m.attachment);
 
     // Lines longer than the width the file gives wrap at spaces, measured in the font they are

@@ -75,7 +75,7 @@ void DrawModelInto(DrawContext &ctx, const ViewportLayout &layout, Rgb backgroun
 
 void DrawViewport(DrawContext &ctx, const Viewport &viewport, Rgb background, const RenderProgressFn &progress)
 {
-    DrawingDatabase &db = ctx.db;
+    const DrawingDatabase &db = ctx.db;
     if (!(viewport.ownerHandle == db.paperOwnerHandle || viewport.ownerHandle.IsEmpty()) || !viewport.paperSpace)
         return;
     Canvas &target = ctx.canvas;

@@ -32,21 +32,20 @@ TEST(Styles, FontNamesDefaultsAndLookups)
     EXPECT_FLOAT_EQ(db.textStyles[1].widthFactor, 0.8f);
     EXPECT_EQ(db.textStyles[2].fontFile, "my");
     EXPECT_EQ(db.textStyles[2].bigFontFile, "big");
-    EXPECT_FALSE(FindTextStyle(db.textStyles, "standard")) << "names are compared exactly";
-    EXPECT_EQ(db.textStyles.CursorIndex(), 2u);
-    EXPECT_TRUE(FindTextStyle(db.textStyles, "Roman"));
-    EXPECT_EQ(db.textStyles.CursorIndex(), 1u);
+    EXPECT_EQ(FindTextStyle(db.textStyles, "standard"), nullptr) << "names are compared exactly";
+    EXPECT_EQ(FindTextStyle(db.textStyles, "Roman"), &db.textStyles[1]);
 
-    ASSERT_TRUE(FindDimStyle(db.dimStyles, "Plain"));
-    const Dimstyle &plain = db.dimStyles.Current();
+    ASSERT_NE(FindDimStyle(db.dimStyles, "Plain"), nullptr);
+    const Dimstyle &plain = *FindDimStyle(db.dimStyles, "Plain");
     EXPECT_EQ((std::array{plain.overallScale, plain.arrowSize, plain.extensionOffset, plain.extensionExtension,
                           plain.textHeight, plain.textGap, plain.rounding}),
               (std::array{1.0f, 0.18f, 0.0625f, 0.18f, 0.18f, 0.09f, -1.0f}));
     EXPECT_EQ(plain.decimals, 4);
-    ASSERT_TRUE(FindDimStyle(db.dimStyles, "Set"));
-    EXPECT_EQ(db.dimStyles.Current().arrowSize, 2.5f);
-    EXPECT_EQ(db.dimStyles.Current().decimals, 2);
-    EXPECT_EQ(db.dimStyles.Current().leaderBlockHandle, "1F");
+    const Dimstyle *set = FindDimStyle(db.dimStyles, "Set");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->arrowSize, 2.5f);
+    EXPECT_EQ(set->decimals, 2);
+    EXPECT_EQ(set->leaderBlockHandle, "1F");
 }
 
 TEST(TextParser, BoxesAttributesAndSuppression)

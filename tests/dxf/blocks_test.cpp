@@ -138,8 +138,9 @@ TEST(NestedInserts, SelfInsertionAndRunawayNestingStop)
         blocks += DxfText({{"0", "ENDBLK"}});
     }
     DrawingDatabase db;
-    db.copyBudget = 5000;
-    const LoadReport report = LoadDxfText(Drawing(blocks), "deep.dxf", db);
+    LoadOptions options;
+    options.copyBudget = 5000;
+    const LoadReport report = LoadDxfText(Drawing(blocks), "deep.dxf", db, options);
     ASSERT_EQ(report.warnings.size(), 1u);
     EXPECT_NE(report.warnings[0].find("5000"), std::string::npos);
     EXPECT_EQ(db.lines.Size(), 5001u);
@@ -153,11 +154,12 @@ TEST(Inserts, RecordsSuppressionArraysAndExtents)
         {"70", "3"}, {"71", "2"}, {"44", "10"}, {"45", "5"},
         {"0", "INSERT"}, {"2", "Unknown"}, {"10", "-500"}, {"20", "-500"},
         {"0", "INSERT"}, {"2", "Box"}, {"60", "1"}, {"66", "1"},
+        {"0", "ATTRIB"}, {"1", "hidden"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"0", "SEQEND"},
     }));
     ASSERT_TRUE(loaded.report.Ok());
     const DrawingDatabase &db = *loaded.db;
     ASSERT_EQ(db.inserts.Size(), 2u) << "the invisible insert is not kept";
-    EXPECT_TRUE(db.attributeSuppression) << "its attributes are hidden with it";
+    EXPECT_EQ(db.texts.Size(), 0u) << "its attributes are hidden with it";
     const Insert &insert = db.inserts[0];
     EXPECT_EQ(insert.layer, "DOORS");
     EXPECT_EQ(insert.colour, 3);
@@ -180,7 +182,7 @@ TEST(Inserts, RecordsSuppressionArraysAndExtents)
     EXPECT_EQ(InsertArray::Of(-4, 0, 1, 1).Cells(), 1);
 }
 
-TEST(Inserts, IndexedWalkStopsWhereTheWalkWould)
+TEST(Inserts, InsertsDrawingABlockInListOrder)
 {
     DrawingDatabase db;
     for (const char *name : {"A", "B", "A", "*D1", "C"}) {
@@ -189,20 +191,16 @@ TEST(Inserts, IndexedWalkStopsWhereTheWalkWould)
         db.inserts.Append(insert);
     }
     struct Case {
-        size_t from;
         const char *name;
         bool dimensionBlocks;
-        bool found;
-        size_t cursor;
+        std::vector<size_t> positions;
     };
     const Case cases[] = {
-        {0, "A", true, true, 0}, {1, "A", true, true, 2}, {3, "A", true, false, 4}, {0, "C", true, true, 4},
-        {0, "Z", true, false, 4}, {0, "*D1", true, true, 3}, {0, "*D1", false, false, 3},
+        {"A", true, {0, 2}}, {"C", true, {4}}, {"Z", true, {}}, {"*D1", true, {3}}, {"*D1", false, {}},
     };
     for (const Case &c : cases) {
-        db.inserts.SetCursor(c.from);
-        EXPECT_EQ(IsBlockInserted(db.inserts, c.name, c.dimensionBlocks), c.found) << c.name << " from " << c.from;
-        EXPECT_EQ(db.inserts.CursorIndex(), c.cursor) << c.name << " from " << c.from;
+        const auto found = InsertsDrawing(db.inserts, c.name, c.dimensionBlocks);
+        EXPECT_EQ(std::vector<size_t>(found.begin(), found.end()), c.positions) << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "dxf/drawing_database.h"
+#include "dxf/parse_state.h"
 #include "dxf/nested_inserts.h"
 #include "dxf/palette.h"
 #include "dxf/test_support.h"
@@ -55,32 +56,34 @@ TEST(LineParser, FieldsDefaultsAndInvisibility)
     EXPECT_EQ(loaded.db->drawingExtents.maxX, 5);
 }
 
-TEST(LayerTable, FindLayerMatchesTheWalkFromTheFirstEntry)
+TEST(LayerTable, LookupsFindTheFirstEntryOrFallBackToTheLast)
 {
     auto loaded = Load(LayerTable({
         {"0", "LAYER"}, {"2", "WALLS"}, {"70", "0"}, {"62", "1"}, {"6", "Continuous"},
         {"0", "LAYER"}, {"2", "0"}, {"62", "3"},
         {"0", "LAYER"}, {"2", "WALLS"}, {"62", "5"},
     }));
-    LayerList &layers = loaded.db->layers;
+    const LayerList &layers = loaded.db->layers;
     ASSERT_EQ(layers.Size(), 4u) << "three entries of the file and the default layer";
 
     struct Case {
         const char *name;
         bool found;
-        size_t cursor;
+        size_t index; // of the entry Lookup gives
         int colour;
     };
     const Case cases[] = {
         {"WALLS", true, 0, 1},  // the first of two entries with one name
         {"0", true, 1, 3},      // the file's layer 0, not the default appended last
-        {"walls", false, 3, 7}, // case matters; the cursor rests on the last entry
+        {"walls", false, 3, 7}, // case matters; an unknown name falls back to the last entry
         {"NOPE", false, 3, 7},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(layers.FindLayer(c.name), c.found) << c.name;
-        EXPECT_EQ(layers.CursorIndex(), c.cursor) << c.name;
-        EXPECT_EQ(layers.Current().colour, c.colour) << c.name;
+        EXPECT_EQ(layers.FindLayer(c.name) != nullptr, c.found) << c.name;
+        const Layer *looked = layers.Lookup(c.name);
+        ASSERT_NE(looked, nullptr) << c.name;
+        EXPECT_EQ(looked, &layers[c.index]) << c.name;
+        EXPECT_EQ(looked->colour, c.colour) << c.name;
     }
     const Layer &fallback = layers[3];
     EXPECT_EQ(fallback.name, "0");
@@ -89,8 +92,8 @@ TEST(LayerTable, FindLayerMatchesTheWalkFromTheFirstEntry)
     EXPECT_EQ(fallback.lineWeight, -3);
 
     LayerList empty;
-    EXPECT_FALSE(empty.FindLayer("0"));
-    EXPECT_FALSE(empty.HasCursor());
+    EXPECT_EQ(empty.FindLayer("0"), nullptr);
+    EXPECT_EQ(empty.Lookup("0"), nullptr);
 }
 
 TEST(LayerTable, FrozenByBitOneAndOffByNegativeColour)
@@ -188,12 +191,13 @@ TEST(BlockCopy, LinesTaggedWithTheEnclosingBlockAndShiftedByItsBase)
     Line other = source;
     other.blockName = db.names.Intern("Window");
     db.lines.Append(other);
+    ParseState ps(db);
 
-    db.currentBlockName = db.names.Intern("Room");
-    db.blockBaseX = 1;
-    db.blockBaseY = 2;
-    db.entityBox.Reset();
-    EXPECT_EQ(CopyBlockContents(db, "Door", {100, 100, 2, 2, std::acos(0.0)}), 1u);
+    ps.currentBlockName = db.names.Intern("Room");
+    ps.blockBaseX = 1;
+    ps.blockBaseY = 2;
+    ps.entityBox.Reset();
+    EXPECT_EQ(CopyBlockContents(db, ps, "Door", {100, 100, 2, 2, std::acos(0.0)}), 1u);
     ASSERT_EQ(db.lines.Size(), 3u);
     const Line &copy = db.lines[2];
     EXPECT_EQ(copy.blockName, "Room");
@@ -202,11 +206,11 @@ TEST(BlockCopy, LinesTaggedWithTheEnclosingBlockAndShiftedByItsBase)
     EXPECT_NEAR(copy.y1, 98, 1e-9);
     EXPECT_NEAR(copy.x2, 99, 1e-9);
     EXPECT_NEAR(copy.y2, 118, 1e-9);
-    EXPECT_NEAR(db.entityBox.maxY, 118, 1e-9);
+    EXPECT_NEAR(ps.entityBox.maxY, 118, 1e-9);
 
     // A block that inserts itself copies its lines once per insert instead of for ever.
-    db.currentBlockName = db.names.Intern("Door");
-    CopyBlockContents(db, "Door", {});
+    ps.currentBlockName = db.names.Intern("Door");
+    CopyBlockContents(db, ps, "Door", {});
     EXPECT_EQ(db.lines.Size(), 4u);
 }
 

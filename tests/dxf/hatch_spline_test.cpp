@@ -1,3 +1,4 @@
+#include "dxf/parse_state.h"
 #include "dxf/nested_inserts.h"
 #include "dxf/test_support.h"
 
@@ -423,6 +424,7 @@ TEST(HatchSplineInsertCopies, PointsMappedAndBulgesFlippedByMirrors)
     auto loaded = test::Load(text);
     ASSERT_TRUE(loaded.report.Ok()) << loaded.report.error->Message();
     DrawingDatabase &db = *loaded.db;
+    ParseState ps(db);
     ASSERT_EQ(db.hatches.Size(), 1u);
     ASSERT_EQ(db.splines.Size(), 1u);
     // Block coordinates: minus the base point.
@@ -445,13 +447,13 @@ TEST(HatchSplineInsertCopies, PointsMappedAndBulgesFlippedByMirrors)
          {{89, -2, -1}, {99, -2, 0}, {99, -12, 0}, {89, -12, 0}, {89, -2, 0}}, {{99, -2, 3}, {95, -5, 1}}, {97, -4, 1}},
     };
     for (const Case &c : cases) {
-        db.currentBlockName = db.names.Intern("Room");
-        db.blockBaseX = 1;
-        db.blockBaseY = 2;
-        db.entityBox.Reset();
+        ps.currentBlockName = db.names.Intern("Room");
+        ps.blockBaseX = 1;
+        ps.blockBaseY = 2;
+        ps.entityBox.Reset();
         const size_t hatches = db.hatches.Size();
         const size_t splines = db.splines.Size();
-        EXPECT_EQ(CopyBlockContents(db, "Part", c.placement), 2u) << c.what;
+        EXPECT_EQ(CopyBlockContents(db, ps, "Part", c.placement), 2u) << c.what;
         ASSERT_EQ(db.hatches.Size(), hatches + 1) << c.what;
         ASSERT_EQ(db.splines.Size(), splines + 1) << c.what;
 
@@ -471,8 +473,8 @@ TEST(HatchSplineInsertCopies, PointsMappedAndBulgesFlippedByMirrors)
         EXPECT_NEAR(splineCopy.fitPoints[0].y, c.fit.y, Tolerance) << c.what;
 
         // The box grows by every placed point: the hatch corners and the spline's points.
-        EXPECT_NEAR(db.entityBox.minX, 89, Tolerance) << c.what;
-        EXPECT_NEAR(db.entityBox.maxX, 99, Tolerance) << c.what;
+        EXPECT_NEAR(ps.entityBox.minX, 89, Tolerance) << c.what;
+        EXPECT_NEAR(ps.entityBox.maxX, 99, Tolerance) << c.what;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "dxf/parse_state.h"
 #include "dxf/nested_inserts.h"
 #include "dxf/test_support.h"
 
@@ -353,8 +354,9 @@ TEST(PolylinePlaceForInsert, VerticesWidthBulgesAndBox)
     };
     for (const Case &c : cases) {
         DrawingDatabase db;
-        db.blockBaseX = c.baseX;
-        db.blockBaseY = c.baseY;
+        ParseState ps(db);
+        ps.blockBaseX = c.baseX;
+        ps.blockBaseY = c.baseY;
         const Name door = db.names.Intern("Door");
 
         Lwpoly lw;
@@ -365,9 +367,9 @@ TEST(PolylinePlaceForInsert, VerticesWidthBulgesAndBox)
         poly.vertices = lw.vertices;
         poly.width = 0.5f;
 
-        db.entityBox.Reset();
-        PlaceForInsert(lw, c.placement, db);
-        PlaceForInsert(poly, c.placement, db);
+        ps.entityBox.Reset();
+        PlaceForInsert(lw, c.placement, ps);
+        PlaceForInsert(poly, c.placement, ps);
         EXPECT_EQ(lw.constantWidth, c.width) << c.what;
         EXPECT_EQ(poly.width, c.width) << c.what;
         EXPECT_EQ(lw.blockName, "Door") << c.what << ": the caller names the copy";
@@ -387,7 +389,7 @@ TEST(PolylinePlaceForInsert, VerticesWidthBulgesAndBox)
                 maxY = std::max(maxY, want.y);
             }
         }
-        ExpectBox(db.entityBox, minX, minY, maxX, maxY, c.what);
+        ExpectBox(ps.entityBox, minX, minY, maxX, maxY, c.what);
     }
 
     // Through a nested insert: the copy lands in the enclosing block with twice the width.

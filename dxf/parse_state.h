@@ -1,0 +1,60 @@
+#pragma once
+
+#include "dxf/box.h"
+#include "dxf/insert.h"
+#include "dxf/name_pool.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace corvane {
+
+class DrawingDatabase;
+
+// An INSERT met inside a block definition, waiting until every block has been read to copy its
+// block's contents into the enclosing block.
+struct NestedInsert {
+    Name enclosingBlock;
+    double enclosingBaseX = 0;
+    double enclosingBaseY = 0;
+    Name insertedBlock;
+    InsertPlacement placement;
+    InsertArray array;
+};
+
+// What the reader keeps while it parses one file and drops when it is done: the box of the
+// entity being parsed, the block being defined and its base point, the attribute rule of
+// invisible inserts, the inserts inside blocks that wait for every block to be known. The
+// database holds only what the drawing is.
+struct ParseState {
+    explicit ParseState(DrawingDatabase &db);
+
+    Box entityBox;                   // the entity being parsed, in block coordinates
+    bool entityInPaperSpace = false; // the entity being parsed carries 67 = 1
+    Name currentBlockName;           // "NOBLOCK" outside block definitions
+    double blockBaseX = 0;
+    double blockBaseY = 0;
+    // Set by an invisible INSERT followed by attributes: its ATTRIBs are not kept.
+    bool attributeSuppression = false;
+
+    std::vector<NestedInsert> nestedInserts; // until every block has been read
+    // Copies nested inserts may make in all; beyond it the copying stops with a warning.
+    size_t copyBudget = static_cast<size_t>(-1);
+
+    // A point of an inserted block's record copied into the block being defined: placed by the
+    // insert, then shifted by minus the current block base. PlaceAndGrow also widens the entity
+    // box by the placed point.
+    void PlaceInCurrentBlock(const InsertPlacement &placement, double &x, double &y) const
+    {
+        InsertTransform(placement, x, y, x, y);
+        x -= blockBaseX;
+        y -= blockBaseY;
+    }
+    void PlaceAndGrow(const InsertPlacement &placement, double &x, double &y)
+    {
+        PlaceInCurrentBlock(placement, x, y);
+        entityBox.Grow(x, y);
+    }
+};
+
+} // namespace corvane
