@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-RenderedImage RenderDrawing(DrawingDatabase &db, const RenderOptions &renderOptions, const ImageRenderOptions &options)
+RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &renderOptions, const ImageRenderOptions &options)
 {
     RenderedImage result;
     result.plan = PlanRender(db, renderOptions, options.request);

@@ -26,6 +26,6 @@ struct RenderedImage {
 };
 
 // Renders the drawing into a new 24-bit bitmap of the size the options ask for.
-RenderedImage RenderDrawing(DrawingDatabase &db, const RenderOptions &renderOptions, const ImageRenderOptions &options);
+RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &renderOptions, const ImageRenderOptions &options);
 
 } // namespace corvane
