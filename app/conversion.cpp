@@ -4,6 +4,7 @@
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
 #include "output/save_image.h"
+#include "render/qt/font_text_metrics.h"
 #include "render/qt/render_image.h"
 
 #include <QColor>
@@ -77,7 +78,10 @@ int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostre
     }
 
     auto db = std::make_unique<DrawingDatabase>();
-    const LoadReport report = LoadDxfFile(input.string(), *db);
+    FontTextMetrics metrics(settings.options.fontName);
+    LoadOptions loadOptions;
+    loadOptions.textMetrics = &metrics;
+    const LoadReport report = LoadDxfFile(input.string(), *db, loadOptions);
     if (report.error && report.error->kind == DxfErrorKind::Io) {
         err << report.error->Message() << std::endl;
         return ConversionInputError;

@@ -31,7 +31,7 @@ std::string FormatBox(const Box &box)
 
 } // namespace
 
-int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err)
+int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err, TextMetrics *metrics)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -39,7 +39,9 @@ int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err
         return 2;
     }
     auto db = std::make_unique<DrawingDatabase>();
-    const LoadReport report = LoadDxfFile(path, *db, {});
+    LoadOptions options;
+    options.textMetrics = metrics;
+    const LoadReport report = LoadDxfFile(path, *db, options);
     if (report.error && report.error->kind == DxfErrorKind::Io) {
         err << report.error->Message() << std::endl;
         return 2;

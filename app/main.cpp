@@ -3,6 +3,7 @@
 #include "app/info_command.h"
 #include "app/settings.h"
 #include "app/settings_location.h"
+#include "render/qt/font_text_metrics.h"
 
 #include <QGuiApplication>
 
@@ -45,7 +46,13 @@ int main(int argc, char *argv[])
             PrintUsage(std::cerr);
             return corvane::ConversionInputError;
         }
-        return corvane::RunInfoCommand(args[1], std::cout, std::cerr);
+        const corvane::Settings settings =
+            corvane::LoadSettings(corvane::SettingsFilePath(corvane::CurrentExecutablePath()));
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        qInstallMessageHandler(QuietQtMessages);
+        QGuiApplication app(argc, argv);
+        corvane::FontTextMetrics metrics(settings.options.fontName);
+        return corvane::RunInfoCommand(args[1], std::cout, std::cerr, &metrics);
     }
 
     const std::filesystem::path iniPath = corvane::SettingsFilePath(corvane::CurrentExecutablePath());

@@ -4,6 +4,7 @@
 // The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities.
 // Drawings to measure with come from the benchmark generator (see README).
 
+#include "render/qt/font_text_metrics.h"
 #include "render/render_options.h"
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
@@ -59,13 +60,16 @@ int main(int argc, char *argv[])
     options.width = 2000;
     options.height = 2000;
     options.extents = 1;
+    corvane::FontTextMetrics metrics(options.fontName);
 
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         ResetPeakRss();
         const auto start = std::chrono::steady_clock::now();
         auto db = std::make_unique<corvane::DrawingDatabase>();
-        const corvane::LoadReport report = corvane::LoadDxfFile(argv[i], *db);
+        corvane::LoadOptions loadOptions;
+        loadOptions.textMetrics = &metrics;
+        const corvane::LoadReport report = corvane::LoadDxfFile(argv[i], *db, loadOptions);
         const auto loaded = std::chrono::steady_clock::now();
         const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, options, {});
         const auto end = std::chrono::steady_clock::now();

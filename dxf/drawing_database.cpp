@@ -38,6 +38,9 @@ void DrawingDatabase::Clear()
 
 namespace corvane {
 
-ParseState::ParseState(DrawingDatabase &db) : currentBlockName(db.names.Intern(NoBlock)) {}
+ParseState::ParseState(DrawingDatabase &db, TextMetrics *metrics)
+    : db(db), metrics(metrics ? *metrics : m_estimate), currentBlockName(db.names.Intern(NoBlock))
+{
+}
 
 } // namespace corvane

@@ -8,7 +8,7 @@ namespace corvane {
 
 class DrawingDatabase;
 class DxfReader;
-struct ParseState;
+class ParseState;
 
 // Block name of every record that lies outside block definitions.
 inline constexpr std::string_view NoBlock = "NOBLOCK";

@@ -46,9 +46,10 @@ void ReadHeaderVariable(DxfReader &r, TakeGroup &&take)
 // One pass of the dispatcher over the whole file.
 class Dispatcher {
 public:
-    Dispatcher(DxfReader &reader, DrawingDatabase &db, LoadReport &report)
-        : m_reader(reader), m_db(db), m_state(db), m_ctx{reader, db, m_state}, m_report(report)
+    Dispatcher(DxfReader &reader, DrawingDatabase &db, const LoadOptions &options, LoadReport &report)
+        : m_reader(reader), m_db(db), m_state(db, options.textMetrics), m_ctx{reader, db, m_state}, m_report(report)
     {
+        m_state.copyBudget = options.copyBudget;
     }
 
     void Run()
@@ -81,8 +82,6 @@ public:
             }
         }
     }
-
-    void SetCopyBudget(size_t budget) { m_state.copyBudget = budget; }
 
     void Finish()
     {
@@ -274,8 +273,7 @@ LoadReport Load(std::string_view text, const std::string &fileName, DrawingDatab
     db.decimalSeparator = reader.DecimalSeparator();
     reader.SetProgress(options.progress, options.cancel);
     reader.SetRelease(std::move(release));
-    Dispatcher dispatcher(reader, db, report);
-    dispatcher.SetCopyBudget(options.copyBudget);
+    Dispatcher dispatcher(reader, db, options, report);
     try {
         dispatcher.Run();
     } catch (const DxfException &e) {

@@ -12,12 +12,16 @@
 namespace corvane {
 
 class DrawingDatabase;
+class TextMetrics;
 
 struct LoadOptions {
     LoadProgressFn progress;                 // may be empty
     const std::atomic<bool> *cancel = nullptr; // set from any thread to stop the load
     // Records that nested inserts may copy in all; beyond it the copying stops with a warning.
     size_t copyBudget = 20'000'000;
+    // Measures texts for their boxes, and so for the extents; without it an estimate that is
+    // wider than the usual faces.
+    TextMetrics *textMetrics = nullptr;
 };
 
 // The outcome of one load. The database holds whatever was parsed even when `error` is set.

@@ -4,6 +4,8 @@
 #include "dxf/drawing_database.h"
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
+#include "dxf/parse_state.h"
+#include "dxf/text_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,23 +22,11 @@ void EraseAll(std::string &text, std::string_view code)
         text.erase(at, code.size());
 }
 
-// The four corners of an MTEXT's box: `w` along the text's direction, `h` across it (lines
-// follow each other downwards), both placed by the attachment point.
-void GrowMtextBox(Box &box, const Mtext &m, double w, double h, double angle)
+// The face an MTEXT's style names, for measuring; empty when the style has none.
+std::string_view StyleFace(const DrawingDatabase &db, const Name &style)
 {
-    const double dx = std::cos(angle);
-    const double dy = std::sin(angle);
-    const int column = (m.attachment - 1) % 3; // left, centre, right
-    const int row = (m.attachment - 1) / 3;    // top, middle, bottom
-    const bool known = m.attachment >= 1 && m.attachment <= 9;
-    const double left = !known || column == 0 ? 0 : column == 1 ? -w / 2 : -w;
-    const double below = !known || row == 0 ? h : row == 1 ? h / 2 : 0; // extent below the point
-    for (const double along : {left, left + w}) {
-        for (const double down : {below - h, below}) {
-            // "Down" is the direction a quarter turn clockwise from the text's.
-            box.Grow(m.insertX + along * dx + down * dy, m.insertY + along * dy - down * dx);
-        }
-    }
+    const TextStyle *found = FindTextStyle(db.textStyles, style);
+    return found ? std::string_view(found->fontFile) : std::string_view();
 }
 
 } // namespace
@@ -63,24 +53,6 @@ std::string CleanMtext(std::string text)
     EraseAll(cleaned, "\\A1;");
     EraseAll(cleaned, "\\A2;");
     return cleaned;
-}
-
-MtextLines CountMtextLines(std::string_view text)
-{
-    MtextLines lines;
-    if (text.empty())
-        return lines;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find("\\P", start);
-        const std::string_view piece = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
-        lines.longest = std::max(lines.longest, CharacterCount(piece));
-        ++lines.count;
-        if (end == std::string_view::npos)
-            break;
-        start = end + 2;
-    }
-    return lines;
 }
 
 double DirectionAngle(double x, double y)
@@ -143,34 +115,11 @@ void ParseMtext(ParseContext &ctx)
     });
     m.text = CleanMtext(r.Decoder().Decode(raw));
 
-    m.wrapWidth = std::max(m.refWidth, 0.0);
-    const MtextLines lines = CountMtextLines(m.text);
-    const double longest = static_cast<double>(lines.longest);
-    if (m.refWidth < 0.0001)
-        m.refWidth = longest * m.height * 0.7;
-    if (longest * m.height < m.refWidth)
-        m.refWidth = longest * m.height;
-    const double angle = DirectionAngle(m.directionX, m.directionY);
     if (m.rotationRad == NoRotation)
-        m.rotationRad = angle;
-
-    if (lines.count == 0 || invisible)
+        m.rotationRad = DirectionAngle(m.directionX, m.directionY);
+    if (m.text.empty() || invisible)
         return;
-    // Lines longer than the width the file gives wrap when drawn; their count is estimated with
-    // characters 0.8 of the height wide, as for single-line text.
-    double lineCount = static_cast<double>(lines.count);
-    if (m.wrapWidth > 0 && m.height > 0) {
-        const std::string_view all = m.text;
-        for (size_t start = 0; start <= all.size();) {
-            size_t end = all.find("\\P", start);
-            if (end == std::string_view::npos)
-                end = all.size();
-            const double width = static_cast<double>(CharacterCount(all.substr(start, end - start))) * m.height * 0.8;
-            lineCount += std::max(0.0, std::ceil(width / m.wrapWidth) - 1);
-            start = end + 2;
-        }
-    }
-    GrowMtextBox(ps.entityBox, m, m.refWidth, lineCount * m.height * 1.7, m.rotationRad);
+    GrowMtextBox(ps.entityBox, m, StyleFace(db, m.style), ps.metrics);
     m.blockName = ps.currentBlockName;
     db.mtexts.Append(std::move(m));
 }
@@ -187,13 +136,9 @@ void PlaceForInsert(Mtext &m, const InsertPlacement &placement, ParseState &ps)
     const double sy = std::abs(placement.scaleY);
     m.height *= sy;
     m.refWidth *= sx;
-    m.wrapWidth *= sx;
     m.charWidth *= sx;
     m.textHeightTotal *= sy;
-    const std::string_view text = m.text;
-    const double backslashes =
-        text.empty() ? 0 : static_cast<double>(std::count(text.begin(), text.end() - 1, '\\'));
-    GrowMtextBox(ps.entityBox, m, m.refWidth, (backslashes + 1) * m.height * 1.7, s);
+    GrowMtextBox(ps.entityBox, m, StyleFace(ps.db, m.style), ps.metrics);
 }
 
 } // namespace corvane

@@ -15,8 +15,7 @@ struct Mtext : EntityCommon {
     double directionX = 1;       // 11
     double directionY = 0;       // 21
     double height = 0;           // 40, nominal character height
-    double refWidth = 0;         // 41, reference rectangle width (adjusted when read)
-    double wrapWidth = 0;        // 41 as the file gives it: lines longer than this wrap; 0 never
+    double refWidth = 0;         // 41, reference rectangle width: longer lines wrap; 0 never
     int32_t attachment = 0;      // 71
     int32_t drawingDirection = 0; // 72
     std::string text;            // 3 chunks then 1
@@ -33,13 +32,6 @@ void PlaceForInsert(Mtext &mtext, const InsertPlacement &placement, ParseState &
 // "\{" and "\}", stay for the drawer), then the first "\f...;" font change and every "\A0;",
 // "\A1;" and "\A2;".
 std::string CleanMtext(std::string text);
-
-// The lines of an MTEXT string ("\P" breaks them) and the longest line's length in characters.
-struct MtextLines {
-    size_t count = 0;
-    size_t longest = 0;
-};
-MtextLines CountMtextLines(std::string_view text);
 
 // The angle in [0, 2 pi) of a direction vector, as MTEXT directions are read.
 double DirectionAngle(double x, double y);

@@ -10,7 +10,7 @@
 namespace corvane {
 
 class DrawingDatabase;
-struct ParseState;
+class ParseState;
 
 // Appends, under the block being defined (the parse state's current block name and base), a copy
 // of every record of block `source` of every kind a block can hold, placed by `placement`; the

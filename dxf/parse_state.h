@@ -3,6 +3,7 @@
 #include "dxf/box.h"
 #include "dxf/insert.h"
 #include "dxf/name_pool.h"
+#include "dxf/text_layout.h"
 
 #include <cstddef>
 #include <vector>
@@ -26,8 +27,17 @@ struct NestedInsert {
 // entity being parsed, the block being defined and its base point, the attribute rule of
 // invisible inserts, the inserts inside blocks that wait for every block to be known. The
 // database holds only what the drawing is.
-struct ParseState {
-    explicit ParseState(DrawingDatabase &db);
+class ParseState {
+    EstimatedTextMetrics m_estimate; // first: `metrics` may refer to it
+
+public:
+    explicit ParseState(DrawingDatabase &db, TextMetrics *metrics = nullptr);
+    ParseState(const ParseState &) = delete;
+    ParseState &operator=(const ParseState &) = delete;
+
+    DrawingDatabase &db;
+    // Measures texts for their boxes; the estimate when the load was given none.
+    TextMetrics &metrics;
 
     Box entityBox;                   // the entity being parsed, in block coordinates
     bool entityInPaperSpace = false; // the entity being parsed carries 67 = 1

@@ -13,7 +13,7 @@ struct Text1 : EntityCommon {
     double insertX = 0;         // 10, first alignment point
     double insertY = 0;         // 20
     float height = 0;           // 40
-    std::string text;           // 1
+    std::string text;           // 1, as drawn: escapes and special characters decoded
     float rotationDeg = 0;      // 50
     float widthFactor = 1;      // 41
     float oblique = 0;          // 51, degrees
@@ -28,9 +28,6 @@ struct Text1 : EntityCommon {
 // TEXT and ATTRIB. Empty texts, invisible ones, attributes flagged invisible (70 = 1) and the
 // attributes of an invisible insert are not kept.
 void ParseText(ParseContext &ctx);
-// Grows a box by an estimate of the text's extent: its characters 0.8 of the height wide, laid
-// out from the point its justification names and turned with it.
-void GrowTextBox(Box &box, const Text1 &text);
 void PlaceForInsert(Text1 &text, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

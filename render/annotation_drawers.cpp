@@ -4,7 +4,7 @@
 #include "render/curve_drawers.h"
 #include "render/entity_entry.h"
 #include "render/pens.h"
-#include "render/text_codes.h"
+#include "dxf/text_codes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "render/watermark.h"
 
-#include "render/text_codes.h"
+#include "dxf/text_codes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,5 @@
 #include "dxf/test_support.h"
+#include "dxf/text_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -71,35 +72,31 @@ TEST(TextParser, BoxesAttributesAndSuppression)
     EXPECT_EQ(db.texts[1].alignY, 0) << "each alignment coordinate falls back on its own";
     EXPECT_EQ(db.texts[2].text, "after") << "the suppression ends with SEQEND";
 
-    // ABC at (10, 20), height 2: X 10 to 10 + 3 * 2 * 0.8, Y 19 to 23.
+    // ABC at (10, 20), height 2, measured without fonts (a character as wide as the text is
+    // high): X 10 to 10 + 3 * 2, Y from the descent below the baseline to the ascent above it.
     auto box = Load(EntitiesSection({{"0", "TEXT"}, {"10", "10"}, {"20", "20"}, {"40", "2"}, {"1", "ABC"}}));
     EXPECT_DOUBLE_EQ(box.db->drawingExtents.minX, 10);
-    EXPECT_NEAR(box.db->drawingExtents.maxX, 14.8, 1e-6);
-    EXPECT_DOUBLE_EQ(box.db->drawingExtents.minY, 19);
-    EXPECT_DOUBLE_EQ(box.db->drawingExtents.maxY, 23);
+    EXPECT_NEAR(box.db->drawingExtents.maxX, 16, 1e-6);
+    EXPECT_DOUBLE_EQ(box.db->drawingExtents.minY, 20 - 2 * TextDescent);
+    EXPECT_DOUBLE_EQ(box.db->drawingExtents.maxY, 20 + 2 * TextAscent);
 }
 
-TEST(MtextParser, CleaningLinesWidthsAndDirections)
+TEST(MtextParser, CleaningWidthsAndDirections)
 {
     struct CleanCase {
         const char *raw;
         const char *clean;
-        size_t lines;
-        size_t longest;
     };
     const CleanCase cleans[] = {
-        {"{\\fArial|b0;Hello}\\PWorld", "Hello\\PWorld", 2, 5},
-        {"\\A1;Left\\P\\A0;x", "Left\\Px", 2, 4},
-        {"a;b\\fFont;c", "a;b\\fFont;c", 1, 11}, // the first ";" comes before the font change
-        {"\\{literal\\}", "\\{literal\\}", 1, 11},
-        {"", "", 0, 0},
+        {"{\\fArial|b0;Hello}\\PWorld", "Hello\\PWorld"},
+        {"\\A1;Left\\P\\A0;x", "Left\\Px"},
+        {"a;b\\fFont;c", "a;b\\fFont;c"}, // the first ";" comes before the font change
+        {"\\{literal\\}", "\\{literal\\}"},
+        {"", ""},
     };
     for (const CleanCase &c : cleans) {
         const std::string clean = CleanMtext(c.raw);
         EXPECT_EQ(clean, c.clean) << c.raw;
-        const MtextLines lines = CountMtextLines(clean);
-        EXPECT_EQ(lines.count, c.lines) << c.raw;
-        EXPECT_EQ(lines.longest, c.longest) << c.raw;
     }
 
     struct DirectionCase {
@@ -125,11 +122,11 @@ TEST(MtextParser, CleaningLinesWidthsAndDirections)
         << "the embedded object after group 101 does not overwrite the text's own values";
     const Mtext &hi = loaded.db->mtexts[0];
     EXPECT_EQ(hi.text, "Hi") << "chunks (group 3) come first";
-    EXPECT_DOUBLE_EQ(hi.refWidth, 4) << "two characters of height 2";
+    EXPECT_DOUBLE_EQ(hi.refWidth, 100) << "the wrapping width as the file gives it";
     EXPECT_NEAR(loaded.db->mtexts[1].rotationRad, 4.7123889804, 1e-9);
     auto turned = Load(EntitiesSection({{"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"50", "90"}, {"1", "Up"}}));
     EXPECT_NEAR(turned.db->mtexts[0].rotationRad, std::acos(0.0), 1e-12) << "group 50 is in degrees";
-    EXPECT_DOUBLE_EQ(loaded.db->mtexts[1].refWidth, 4 * 1 * 0.7);
+    EXPECT_DOUBLE_EQ(loaded.db->mtexts[1].refWidth, 0);
 }
 
 TEST(TextEncoding, VersionsAndCodePages)
@@ -148,7 +145,7 @@ TEST(TextEncoding, VersionsAndCodePages)
         {"Shift-JIS drawing", "AC1018", "ANSI_932", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
         {"Cyrillic drawing", "AC1015", "ANSI_1251", "\xCF\xF0\xE8", "\xD0\x9F\xD1\x80\xD0\xB8"},
         {"double-byte escape in an ANSI drawing", "AC1015", "ANSI_1252", "x\\M+193FAy", "x\xE6\x97\xA5y"},
-        {"unicode escapes stay for the drawers", "AC1015", "ANSI_1252", "\\U+00B0", "\\U+00B0"},
+        {"unicode escapes are decoded as the text is read", "AC1015", "ANSI_1252", "\\U+00B0", "\xC2\xB0"},
         {"stray byte in a UTF-8 drawing", "AC1021", "", "a\xB0", "a\xC2\xB0"},
         {"caret notation for control characters", "AC1032", "", "a^Ib^ c", "a\tb^c"},
     };
@@ -166,7 +163,7 @@ TEST(TextEncoding, VersionsAndCodePages)
     auto loaded = Load(DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$ACADVER"}, {"1", "AC1027"}, {"0", "ENDSEC"}}) +
                        EntitiesSection({{"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"},
                                         {"1", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}}));
-    EXPECT_NEAR(loaded.db->drawingExtents.maxX, 3 * 0.8, 1e-9);
+    EXPECT_NEAR(loaded.db->drawingExtents.maxX, 3, 1e-9);
 }
 
 TEST(Dimensions, InsertsAtTopLevelAndCopiesInsideBlocks)

@@ -1,6 +1,6 @@
 #include "render/recording_canvas.h"
 #include "render/render_driver.h"
-#include "render/text_codes.h"
+#include "dxf/text_codes.h"
 #include "render/text_drawer.h"
 #include "render/watermark.h"
 
@@ -168,10 +168,10 @@ TEST(TextDrawer, FitWidthAndBlockColour)
     }))};
     Configure(fit, 2);
     const Calls calls = DrawTextsOf(fit);
-    // 20 pixels over 3 + 2.2 characters: 3.85 rounds to 4; an empty text keeps width 0.
-    ASSERT_EQ(calls.size(), 2u);
+    // 20 pixels over 3 + 2.2 characters: 3.85 rounds to 4. A text of format codes alone shows
+    // nothing and is not kept.
+    ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].find("Font(-3,4,0,400,---,Arial)"), std::string::npos) << calls[0];
-    EXPECT_NE(calls[1].find("Font(-3,0,0,400,---,Arial)"), std::string::npos) << calls[1];
 
     const std::string blocks = DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "LAYER"}, {"2", "RED"}, {"62", "1"},
                                         {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"},

@@ -1,4 +1,4 @@
-#include "render/text_codes.h"
+#include "dxf/text_codes.h"
 
 #include "dxf/text_encoding.h"
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "dxf/text_layout.h"
+#include "render/canvas.h"
+
+#include <string>
+
+namespace corvane {
+
+// Text metrics measured through a canvas with the faces the text drawers choose: the style's face
+// when the canvas has it installed, the "Font name" of the options otherwise. Loading with these
+// gives texts boxes that hold what the drawers draw on such a canvas.
+class CanvasTextMetrics final : public TextMetrics {
+public:
+    CanvasTextMetrics(Canvas &canvas, std::string defaultFace);
+
+    double LineWidth(std::string_view utf8, std::string_view styleFace) override;
+
+private:
+    Canvas &m_canvas;
+    std::string m_defaultFace;
+};
+
+} // namespace corvane
