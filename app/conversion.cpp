@@ -1,6 +1,8 @@
 #include "app/conversion.h"
 
+#include "app/input_scan.h"
 #include "app/render_settings.h"
+#include "common/text.h"
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
 #include "output/save_image.h"
@@ -8,13 +10,21 @@
 #include "render/qt/render_image.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -22,21 +32,25 @@ namespace corvane {
 
 namespace {
 
-std::string LowerExtension(const fs::path &path)
+std::string LowerExtension(const fs::path &path) { return AsciiLower(path.extension().string()); }
+
+// "name_1.ext", "name_2.ext" ... beside `path`.
+fs::path NumberedName(const fs::path &path, int number)
 {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
+    fs::path numbered = path;
+    numbered.replace_filename(path.stem().string() + "_" + std::to_string(number) + path.extension().string());
+    return numbered;
 }
 
-// Turns the picture by `degrees` counter-clockwise, smoothing, with the background colour in
-// the corners the turn uncovers.
+// Turns the picture by `degrees` counter-clockwise, bilinear, with the background colour in the
+// corners the turn uncovers.
 QImage Rotated(const QImage &image, double degrees, Rgb background)
 {
     const QTransform turn = QTransform().rotate(-degrees);
     const QRect bounds = turn.mapRect(image.rect());
     QImage result(bounds.size(), QImage::Format_RGB888);
+    if (result.isNull())
+        return result;
     result.fill(QColor(background.r, background.g, background.b));
     result.setDotsPerMeterX(image.dotsPerMeterX());
     result.setDotsPerMeterY(image.dotsPerMeterY());
@@ -46,77 +60,275 @@ QImage Rotated(const QImage &image, double degrees, Rgb background)
     return result;
 }
 
-} // namespace
+// What became of one input.
+struct InputResult {
+    int status = ConversionOk;
+    std::vector<std::string> messages; // one line each, for stderr
+};
 
-int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostream &err)
+// One page of an input as a picture to save.
+struct PagePicture {
+    QImage picture;
+    ImageResolution resolution;
+    int status = ConversionOk;
+    std::vector<std::string> messages;
+};
+
+PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings)
 {
-    const fs::path input = commandLine.inputFile;
-    std::error_code ec;
-    if (input.empty() || !fs::is_regular_file(input, ec)) {
-        err << "The file doesn't exist." << std::endl;
-        return ConversionInputError;
-    }
-    if (commandLine.printInsteadOfSave) {
-        err << "Printing from the command line is not available in this version." << std::endl;
-        return ConversionInputError;
-    }
-    if (LowerExtension(input) != ".dxf") {
-        err << input.string() << ": only DXF drawings can be converted in this version." << std::endl;
-        return ConversionInputError;
-    }
-
-    fs::path output = commandLine.outputFile;
-    if (!commandLine.targetFolder.empty()) {
-        const fs::path folder = commandLine.targetFolder;
-        fs::create_directories(folder, ec);
-        if (ec) {
-            err << "The target folder " << folder.string() << " cannot be created: " << ec.message() << '.'
-                << std::endl;
-            return ConversionOutputError;
-        }
-        output = folder / output.filename();
-    }
-
+    PagePicture page;
+    const std::string name = input.string();
     auto db = std::make_unique<DrawingDatabase>();
     FontTextMetrics metrics(settings.options.fontName);
     LoadOptions loadOptions;
     loadOptions.textMetrics = &metrics;
-    const LoadReport report = LoadDxfFile(input.string(), *db, loadOptions);
+    const LoadReport report = LoadDxfFile(name, *db, loadOptions);
     if (report.error && report.error->kind == DxfErrorKind::Io) {
-        err << report.error->Message() << std::endl;
-        return ConversionInputError;
+        page.status = ConversionInputError;
+        page.messages.push_back("corvane: " + report.error->Message());
+        return page;
     }
-
     for (const std::string &warning : report.warnings)
-        err << input.string() << ": warning: " << warning << std::endl;
+        page.messages.push_back("corvane: " + name + ": warning: " + warning);
+    if (report.error) {
+        // The picture shows what was read before the error.
+        page.status = ConversionLoadError;
+        page.messages.push_back("corvane: " + report.error->Message());
+    }
 
     const RenderOptions renderOptions = RenderOptionsFromSettings(settings);
-    const RenderedImage rendered = RenderDrawing(*db, renderOptions, {});
+    RenderedImage rendered = RenderDrawing(*db, renderOptions, {});
     if (rendered.error) {
-        err << input.string() << ": " << *rendered.error << std::endl;
-        return ConversionOutputError;
+        page.status = ConversionOutputError;
+        page.messages.push_back("corvane: " + name + ": " + *rendered.error);
+        return page;
     }
-    QImage picture = rendered.image;
+    page.picture = std::move(rendered.image);
+    // A drawing has no resolution of its own: it is saved with the one the settings give.
+    page.resolution = {static_cast<double>(settings.options.dpix), static_cast<double>(settings.options.dpiy)};
+    return page;
+}
 
-    double rotation = commandLine.rotation;
+InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, const Settings &settings)
+{
+    InputResult result;
+    auto fail = [&](int status, const std::string &message) {
+        result.status = std::max(result.status, status);
+        result.messages.push_back(message);
+    };
+    const std::string name = planned.input.string();
+    std::error_code ec;
+    if (!fs::is_regular_file(planned.input, ec)) {
+        fail(ConversionInputError, "corvane: " + name + ": The file doesn't exist.");
+        return result;
+    }
+    if (fs::exists(planned.output, ec) && fs::equivalent(planned.input, planned.output, ec)) {
+        fail(ConversionInputError, "corvane: " + name + ": the output would overwrite the input; nothing was written");
+        return result;
+    }
+    if (cl.printInsteadOfSave) {
+        fail(ConversionInputError, "corvane: " + name + ": printing from the command line is not available yet");
+        return result;
+    }
+    if (LowerExtension(planned.input) != ".dxf") {
+        fail(ConversionInputError, "corvane: " + name + ": only DXF drawings can be converted in this version");
+        return result;
+    }
+
+    PagePicture page = RenderDrawingFile(planned.input, settings);
+    for (std::string &message : page.messages)
+        result.messages.push_back(std::move(message));
+    result.status = std::max(result.status, page.status);
+    if (page.picture.isNull())
+        return result;
+
+    double rotation = cl.rotation;
     if (rotation < 0)
         rotation += 360;
-    if (rotation > 0.0001)
-        picture = Rotated(picture, rotation, renderOptions.background);
+    if (rotation > 0.0001) {
+        page.picture = Rotated(page.picture, rotation, RenderOptionsFromSettings(settings).background);
+        if (page.picture.isNull()) {
+            fail(ConversionOutputError, "corvane: " + name + ": there is not enough memory to turn the picture");
+            return result;
+        }
+    }
 
-    // A drawing has no resolution of its own: it is saved with the one the settings give.
-    const ImageResolution resolution{static_cast<double>(settings.options.dpix), static_cast<double>(settings.options.dpiy)};
-    settings.main.saveExt = LowerExtension(output);
-    const CodecResult saved = SaveImageFile(picture, resolution, output);
-    if (!saved.ok()) {
-        err << saved.message() << std::endl;
-        return ConversionOutputError;
+    // Sub-folders mirrored under the target folder are made as they are needed.
+    if (cl.keepTree && !cl.targetFolder.empty() && !planned.output.parent_path().empty()) {
+        fs::create_directories(planned.output.parent_path(), ec);
+        if (ec) {
+            fail(ConversionOutputError, "corvane: " + planned.output.parent_path().string() +
+                                            ": the folder cannot be created: " + ec.message());
+            return result;
+        }
     }
-    if (report.error) {
-        err << report.error->Message() << std::endl;
-        return ConversionLoadError;
+    const CodecResult saved = SaveImageFile(page.picture, page.resolution, planned.output);
+    if (!saved.ok())
+        fail(ConversionOutputError, "corvane: " + saved.message());
+    return result;
+}
+
+// Prints each input's lines in input order as soon as every earlier input is done, so that the
+// messages of a parallel run read as those of a sequential one.
+class OrderedReport {
+public:
+    OrderedReport(const RunReporting &reporting, size_t count) : m_reporting(reporting), m_results(count) {}
+
+    void Done(size_t index, InputResult result)
+    {
+        std::lock_guard lock(m_mutex);
+        m_results[index] = std::move(result);
+        ++m_done;
+        while (m_next < m_results.size() && m_results[m_next]) {
+            if (m_reporting.progress)
+                m_reporting.err << "\r\033[K";
+            for (const std::string &line : m_results[m_next]->messages)
+                m_reporting.err << line << '\n';
+            ++m_next;
+        }
+        if (m_reporting.progress)
+            m_reporting.err << "\rconverting " << m_done << " of " << m_results.size() << std::flush;
     }
-    return ConversionOk;
+
+    int Status(size_t &failed) const
+    {
+        int status = ConversionOk;
+        failed = 0;
+        for (const auto &result : m_results) {
+            status = std::max(status, result->status);
+            // An input read only up to an error still gave its picture.
+            if (result->status > ConversionLoadError)
+                ++failed;
+        }
+        return status;
+    }
+
+private:
+    const RunReporting &m_reporting;
+    std::mutex m_mutex;
+    std::vector<std::optional<InputResult>> m_results;
+    size_t m_next = 0;
+    size_t m_done = 0;
+};
+
+} // namespace
+
+fs::path PageOutput(const fs::path &output, int index, int pageCount)
+{
+    return pageCount > 1 ? NumberedName(output, index + 1) : output;
+}
+
+RunPlan PlanRun(const CommandLine &cl)
+{
+    RunPlan plan;
+    // The inputs with the folder each counts its sub-folders from, for "/keeptree".
+    std::vector<std::pair<fs::path, fs::path>> inputs;
+    for (const std::string &parameter : cl.inputs) {
+        if (!IsInputPattern(parameter)) {
+            inputs.emplace_back(parameter, fs::path(parameter).parent_path());
+            continue;
+        }
+        const PatternScan scan = ScanPattern(parameter);
+        if (scan.files.empty())
+            plan.patternsWithoutMatch.push_back(parameter);
+        plan.wildcardMode = plan.wildcardMode || !scan.files.empty();
+        for (const fs::path &file : scan.files)
+            inputs.emplace_back(file, scan.folder);
+    }
+
+    std::set<fs::path> claimed;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (static_cast<int>(i % static_cast<size_t>(cl.shard.count)) != cl.shard.index)
+            continue;
+        const auto &[input, root] = inputs[i];
+        PlannedInput planned;
+        planned.input = input;
+        fs::path output = OutputFileFor(input.string(), cl.saveAs);
+        if (!cl.targetFolder.empty()) {
+            fs::path folder = cl.targetFolder;
+            if (cl.keepTree) {
+                const fs::path relative = input.parent_path().lexically_relative(root);
+                if (!relative.empty() && relative != "." && *relative.begin() != "..")
+                    folder /= relative;
+            }
+            output = folder / output.filename();
+        }
+        // Two inputs of one run never write one file: a later one takes the next free number.
+        const fs::path natural = output.lexically_normal();
+        fs::path chosen = natural;
+        for (int number = 1; claimed.contains(chosen); ++number)
+            chosen = NumberedName(natural, number);
+        planned.renamed = chosen != natural;
+        planned.output = planned.renamed ? chosen : output;
+        claimed.insert(chosen);
+        plan.inputs.push_back(std::move(planned));
+    }
+    return plan;
+}
+
+int RunConversion(const CommandLine &cl, const Settings &settings, const RunReporting &reporting)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const RunPlan plan = PlanRun(cl);
+    int status = ConversionOk;
+    for (const std::string &pattern : plan.patternsWithoutMatch) {
+        reporting.err << "corvane: " << pattern << ": no file matches" << std::endl;
+        status = ConversionInputError;
+    }
+    if (plan.inputs.empty()) {
+        if (cl.inputs.empty())
+            reporting.err << "corvane: no input file is named" << std::endl;
+        return ConversionInputError;
+    }
+    if (!cl.targetFolder.empty()) {
+        std::error_code ec;
+        fs::create_directories(cl.targetFolder, ec);
+        if (ec || !fs::is_directory(cl.targetFolder, ec)) {
+            reporting.err << "corvane: " << cl.targetFolder << ": the target folder cannot be created"
+                          << (ec ? ": " + ec.message() : std::string()) << std::endl;
+            return ConversionOutputError;
+        }
+    }
+
+    OrderedReport report(reporting, plan.inputs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < plan.inputs.size(); i = next++)
+            report.Done(i, ConvertInput(plan.inputs[i], cl, settings));
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>(cl.jobs == 0 ? cores : static_cast<size_t>(cl.jobs), plan.inputs.size());
+    if (workers <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> threads;
+        for (size_t w = 0; w < workers; ++w)
+            threads.emplace_back(work);
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    if (reporting.progress)
+        reporting.err << "\r\033[K";
+
+    size_t failed = 0;
+    status = std::max(status, report.Status(failed));
+    if (plan.inputs.size() > 1) {
+        for (const PlannedInput &planned : plan.inputs) {
+            if (planned.renamed)
+                reporting.err << "corvane: " << planned.input.string() << " was written as "
+                              << planned.output.string() << ": another input of this run has its name" << '\n';
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char elapsed[32];
+        std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
+        reporting.err << "converted " << plan.inputs.size() - failed << " of " << plan.inputs.size() << " files in "
+                      << elapsed << " s";
+        if (failed > 0)
+            reporting.err << ", " << failed << " failed";
+        reporting.err << std::endl;
+    }
+    return status;
 }
 
 } // namespace corvane

@@ -1,78 +1,89 @@
 #include "app/command_line.h"
 #include "app/conversion.h"
 #include "app/info_command.h"
+#include "app/input_scan.h"
 #include "app/settings.h"
 #include "app/settings_location.h"
+#include "app/version.h"
+#include "common/qt_messages.h"
 #include "render/qt/font_text_metrics.h"
 
 #include <QGuiApplication>
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-void PrintUsage(std::ostream &out)
+// Conversions and reports run without a display.
+std::unique_ptr<QGuiApplication> HeadlessApplication(int &argc, char *argv[])
 {
-    out << "Usage: corvane FILE.dxf /sa=EXT [options]   convert a drawing (EXT: png, or an output file name)\n"
-           "       corvane --info FILE.dxf            print what the reader makes of a drawing\n"
-           "Options: /sz=0..5 /uw=WIDTH /uh=HEIGHT /ex=0..3 /cm=0|1 /lineweight=N /rot=DEGREES\n"
-           "         /tardir=FOLDER /noini\n";
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    corvane::QuietQtMessages();
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// Qt reports its own start-up notes (a missing runtime folder, the offscreen platform) on
-// stderr; a conversion's stderr is for our messages. CORVANE_QT_MESSAGES=1 lets them through.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+void PrintUsageLine(std::ostream &out)
 {
-    static const bool show = std::getenv("CORVANE_QT_MESSAGES") != nullptr;
-    if (show || type == QtFatalMsg)
-        std::cerr << message.toStdString() << std::endl;
+    out << "Usage: corvane FILE... /sa=EXT [options]; corvane --help lists every option\n";
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        PrintUsage(std::cout);
-        return 0;
-    }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::filesystem::path iniPath = corvane::SettingsFilePath(corvane::CurrentExecutablePath());
+
     if (!args.empty() && args[0] == "--info") {
         if (args.size() != 2) {
-            PrintUsage(std::cerr);
+            PrintUsageLine(std::cerr);
             return corvane::ConversionInputError;
         }
-        const corvane::Settings settings =
-            corvane::LoadSettings(corvane::SettingsFilePath(corvane::CurrentExecutablePath()));
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        qInstallMessageHandler(QuietQtMessages);
-        QGuiApplication app(argc, argv);
+        const corvane::Settings settings = corvane::LoadSettings(iniPath);
+        const auto app = HeadlessApplication(argc, argv);
         corvane::FontTextMetrics metrics(settings.options.fontName);
         return corvane::RunInfoCommand(args[1], std::cout, std::cerr, &metrics);
     }
 
-    const std::filesystem::path iniPath = corvane::SettingsFilePath(corvane::CurrentExecutablePath());
     corvane::Settings settings = corvane::LoadSettings(iniPath);
     const corvane::CommandLine commandLine = corvane::ParseCommandLine(args, settings);
+    if (commandLine.help) {
+        std::cout << corvane::CommandLineHelp();
+        return corvane::ConversionOk;
+    }
+    if (commandLine.version) {
+        std::cout << "corvane " << corvane::ProgramVersion << '\n';
+        return corvane::ConversionOk;
+    }
+    for (const std::string &warning : commandLine.warnings)
+        std::cerr << warning << '\n';
     if (!commandLine.errors.empty()) {
         for (const std::string &error : commandLine.errors)
-            std::cerr << error << std::endl;
+            std::cerr << error << '\n';
         return corvane::ConversionInputError;
     }
     if (!commandLine.conversion) {
-        PrintUsage(std::cerr);
+        // A pattern opens nothing without a conversion to run on its matches.
+        for (const std::string &input : commandLine.inputs) {
+            if (corvane::IsInputPattern(input)) {
+                std::cerr << "corvane: " << input << ": a pattern needs /sa= to say what to convert its files to\n";
+                PrintUsageLine(std::cerr);
+                return corvane::ConversionInputError;
+            }
+        }
+        std::cerr << "corvane: the window is not available in this version; convert with /sa=\n";
+        PrintUsageLine(std::cerr);
         return corvane::ConversionInputError;
     }
 
-    // Conversions run without a display.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qInstallMessageHandler(QuietQtMessages);
-    QGuiApplication app(argc, argv);
-    const int status = corvane::RunConversion(commandLine, settings, std::cerr);
+    const auto app = HeadlessApplication(argc, argv);
+    const int status = corvane::RunConversion(commandLine, settings, {std::cerr, isatty(STDERR_FILENO) == 1});
     if (!commandLine.noIni) {
         const corvane::SaveResult saved = corvane::SaveSettings(settings, iniPath);
         if (!saved)

@@ -2,6 +2,7 @@
 
 #include "app/ini_file.h"
 #include "common/safe_file.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <array>
@@ -139,8 +140,7 @@ std::string recentFileKey(size_t number)
 std::optional<size_t> recentFileNumber(std::string_view key)
 {
     if (key.size() <= kRecentFileKeyPrefix.size()
-        || !std::ranges::equal(key.substr(0, kRecentFileKeyPrefix.size()), kRecentFileKeyPrefix, {},
-                               [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); })) {
+        || !EqualsIgnoringCase(key.substr(0, kRecentFileKeyPrefix.size()), kRecentFileKeyPrefix)) {
         return std::nullopt;
     }
     const std::string_view digits = key.substr(kRecentFileKeyPrefix.size());
@@ -151,54 +151,26 @@ std::optional<size_t> recentFileNumber(std::string_view key)
     return number;
 }
 
-// Whole-text decimal only: "12abc" is not a number, and neither are hexadecimal or a plus
-// sign, which the files never held.
-std::optional<int> parseInt(std::string_view text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-bool sameWord(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, {}, [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
-}
-
 // Written as "1" and "0". Reading takes any integer, non-zero meaning on, as the Windows
 // profile functions did, and the words people type when they edit the file by hand.
 std::optional<bool> parseBool(std::string_view text)
 {
-    if (const auto number = parseInt(text))
+    if (const auto number = ParseWholeNumber(text))
         return *number != 0;
     for (std::string_view word : {"true", "yes", "on"}) {
-        if (sameWord(text, word))
+        if (EqualsIgnoringCase(text, word))
             return true;
     }
     for (std::string_view word : {"false", "no", "off"}) {
-        if (sameWord(text, word))
+        if (EqualsIgnoringCase(text, word))
             return false;
     }
     return std::nullopt;
 }
 
-// Always with a decimal point, whatever the locale: a value written with a decimal comma
-// ("1,5") is unreadable and falls back to the default. Infinities and NaN are refused because
-// no setting can use them.
-std::optional<double> parseReal(std::string_view text)
-{
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<int> parseValue(std::string_view text, std::type_identity<int>) { return parseInt(text); }
+std::optional<int> parseValue(std::string_view text, std::type_identity<int>) { return ParseWholeNumber(text); }
 std::optional<bool> parseValue(std::string_view text, std::type_identity<bool>) { return parseBool(text); }
-std::optional<double> parseValue(std::string_view text, std::type_identity<double>) { return parseReal(text); }
+std::optional<double> parseValue(std::string_view text, std::type_identity<double>) { return ParseReal(text); }
 std::optional<std::string> parseValue(std::string_view text, std::type_identity<std::string>) { return std::string(text); }
 
 std::string formatValue(int value) { return std::to_string(value); }

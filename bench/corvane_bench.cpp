@@ -4,6 +4,7 @@
 // The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities.
 // Drawings to measure with come from the benchmark generator (see README).
 
+#include "common/qt_messages.h"
 #include "render/qt/font_text_metrics.h"
 #include "render/render_options.h"
 #include "dxf/drawing_database.h"
@@ -41,8 +42,6 @@ void ResetPeakRss()
     clearRefs << "5";
 }
 
-void QuietQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -52,7 +51,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qInstallMessageHandler(QuietQtMessages);
+    corvane::QuietQtMessages();
     QGuiApplication app(argc, argv);
 
     corvane::RenderOptions options;

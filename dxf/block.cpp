@@ -1,5 +1,6 @@
 #include "dxf/block.h"
 
+#include "common/text.h"
 #include "dxf/drawing_database.h"
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
@@ -11,14 +12,6 @@
 namespace corvane {
 
 namespace {
-
-std::string UpperCased(std::string_view text)
-{
-    std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper;
-}
 
 } // namespace
 
@@ -140,7 +133,7 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
     block.name = name;
     // Model and paper space blocks are kept, under upper-case names, even when empty: the
     // paper-space render looks them up by those names.
-    const std::string upper = UpperCased(name.View());
+    const std::string upper = AsciiUpper(name.View());
     if (upper == "*MODEL_SPACE" || upper.find("*PAPER_SPACE") != std::string::npos) {
         hasContent = true;
         block.name = db.names.Intern(upper);

@@ -1,24 +1,13 @@
 #include "dxf/numbers.h"
 
+#include "common/text.h"
+
 #include <array>
-#include <charconv>
-#include <cmath>
 
 namespace corvane {
 
 bool ParseDouble(std::string_view text, char decimalSeparator, double &out)
 {
-    // from_chars takes no leading '+', which DXF writers do emit.
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '-' || text.front() == '+'))
-            return false;
-    }
-    if (text.empty())
-        return false;
-
-    const char *first = text.data();
-    const char *last = text.data() + text.size();
     std::array<char, 64> buffer;
     if (decimalSeparator != '.') {
         // A value in a comma file: the comma is the decimal point and a point is not one.
@@ -30,31 +19,21 @@ bool ParseDouble(std::string_view text, char decimalSeparator, double &out)
                 return false;
             buffer[i] = c == decimalSeparator ? '.' : c;
         }
-        first = buffer.data();
-        last = buffer.data() + text.size();
+        text = std::string_view(buffer.data(), text.size());
     }
-    double value = 0;
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-    if (error != std::errc() || end != last || !std::isfinite(value))
+    const std::optional<double> value = ParseReal(text);
+    if (!value)
         return false;
-    out = value;
+    out = *value;
     return true;
 }
 
 bool ParseInt(std::string_view text, int32_t &out)
 {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-')
-            return false;
-    }
-    if (text.empty())
+    const std::optional<int> value = ParseWholeNumber(text);
+    if (!value)
         return false;
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return false;
-    out = value;
+    out = *value;
     return true;
 }
 

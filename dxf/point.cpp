@@ -1,5 +1,6 @@
 #include "dxf/point.h"
 
+#include "common/text.h"
 #include "dxf/drawing_database.h"
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
@@ -13,10 +14,7 @@ namespace {
 
 bool IsDefpointsLayer(std::string_view layer)
 {
-    constexpr std::string_view Defpoints = "DEFPOINTS";
-    return layer.size() == Defpoints.size() &&
-           std::equal(layer.begin(), layer.end(), Defpoints.begin(),
-                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+    return EqualsIgnoringCase(layer, "DEFPOINTS");
 }
 
 } // namespace

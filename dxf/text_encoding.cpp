@@ -1,5 +1,7 @@
 #include "dxf/text_encoding.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -151,8 +153,7 @@ void TextDecoder::SetCodePage(std::string_view dwgCodePage)
 
 std::string TextDecoder::CharsetOf(std::string_view dwgCodePage)
 {
-    std::string name(dwgCodePage);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string name = AsciiUpper(dwgCodePage);
     struct Alias {
         std::string_view name;
         const char *charset;

@@ -1,5 +1,6 @@
 #include "render/pens.h"
 
+#include "common/text.h"
 #include "dxf/palette.h"
 
 #include <algorithm>
@@ -14,9 +15,7 @@ PenStyle LineTypeToPenStyle(std::string_view name)
         return PenStyle::Dash;
     if (name == "DIVIDE")
         return PenStyle::DashDotDot;
-    std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upper = AsciiUpper(name);
     if (name == "DASHDOT" || upper.find("CENTER") != std::string::npos)
         return PenStyle::DashDot;
     if (name == "DOT")

@@ -1,5 +1,7 @@
 #include "render/recording_canvas.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -175,13 +177,7 @@ DeviceSize RecordingCanvas::DoTextExtent(std::string_view utf8)
 
 bool RecordingCanvas::DoIsFontAvailable(std::string_view face)
 {
-    auto lower = [](std::string_view text) {
-        std::string result(text);
-        std::transform(result.begin(), result.end(), result.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return result;
-    };
-    return std::any_of(m_fonts.begin(), m_fonts.end(), [&](const std::string &f) { return lower(f) == lower(face); });
+    return std::any_of(m_fonts.begin(), m_fonts.end(), [&](const std::string &f) { return EqualsIgnoringCase(f, face); });
 }
 
 void RecordingCanvas::DoStretchBitmap(const RgbImageView &image, const DeviceRect &target)

@@ -113,7 +113,7 @@ TEST_F(Conversion, ExitStatusesAndMessages)
 
     const ProgramRun missing = Corvane({(m_dir / "nothing.dxf").string(), "/sa=png"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "The file doesn't exist.\n");
+    EXPECT_EQ(missing.err, "corvane: " + (m_dir / "nothing.dxf").string() + ": The file doesn't exist.\n");
 
     const ProgramRun partial = Corvane({cut.string(), "/sa=png", "/noini"});
     EXPECT_EQ(partial.status, 1) << partial.err;
