@@ -16,6 +16,11 @@ struct RenderCancelled {};
 
 class ModelBitmap; // render/viewport_drawer.h
 
+// How the viewport pass shows the model inside each viewport: drawn into the model bitmap and
+// copied onto the target with stretching, or drawn straight onto the target as vectors, clipped
+// to the viewport, for targets that keep vectors (metafiles).
+enum class ViewportContent { ModelBitmap, Vectors };
+
 // What every drawer works with during one pass over the entity lists. Drawing moves the list
 // cursors (layer lookups, insert walks), so the database is not const.
 struct DrawContext {
@@ -31,6 +36,7 @@ struct DrawContext {
     // Where the viewport pass draws the model of each viewport; raster targets provide one. Without
     // it, viewports show their outlines only.
     ModelBitmap *modelBitmap = nullptr;
+    ViewportContent viewportContent = ViewportContent::ModelBitmap;
 
     const OptionsSettings &Options() const { return settings.options; }
     // Called by long loops now and then.

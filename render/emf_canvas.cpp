@@ -73,8 +73,8 @@ EmfCanvas::EmfCanvas(MetafileOptions options) : MetafileCanvas(std::move(options
     m_out.U32(static_cast<uint32_t>(description.size()));
     m_out.U32(HeaderSize);
     m_out.U32(0); // no palette
-    m_out.I32(static_cast<int32_t>(std::lround(dpiX * 100)));
-    m_out.I32(static_cast<int32_t>(std::lround(dpiY * 100)));
+    m_out.I32(static_cast<int32_t>(std::lround(dpiX * 10)));
+    m_out.I32(static_cast<int32_t>(std::lround(dpiY * 10)));
     m_out.I32(254);
     m_out.I32(254);
     m_out.U32(0); // no pixel format

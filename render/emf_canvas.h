@@ -13,7 +13,7 @@ namespace corvane {
 // canvas paints.
 //
 // The header's bounds are the picture in pixels and its frame the same rectangle in hundredths
-// of a millimetre at the picture's resolution. The reference device is given as 100 times the
+// of a millimetre at the picture's resolution. The reference device is given as 10 times the
 // resolution in pixels on 254 mm, so that the ratio of pixels to millimetres the readers derive
 // from it is exact.
 //

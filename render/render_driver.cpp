@@ -184,6 +184,14 @@ void RedrawDrawing(DrawContext &ctx, Rgb background, const RenderProgressFn &pro
     DrawAllEntities(ctx, progress);
 }
 
+void DrawVectorPicture(DrawContext &ctx, const RenderProgressFn &progress)
+{
+    ctx.viewportContent = ViewportContent::Vectors;
+    if (ctx.db.tileMode == 0)
+        RunViewportPass(ctx, Rgb{255, 255, 255}, progress);
+    DrawAllEntities(ctx, progress);
+}
+
 std::string SizeStatus(const ViewTransform &view)
 {
     return "Size: " + std::to_string(view.PixelWidth()) + " x " + std::to_string(view.PixelHeight());
