@@ -261,6 +261,7 @@ public:
     // enhanced metafile, a plain metafile's logical units), that fills the target.
     void SetSource(double left, double top, double right, double bottom)
     {
+        m_source = {left, top, right, bottom};
         const double w = right - left, h = bottom - top;
         m_toTarget.m11 = w != 0 ? (m_target.right - m_target.left) / w : 1;
         m_toTarget.m22 = h != 0 ? (m_target.bottom - m_target.top) / h : 1;
@@ -339,6 +340,10 @@ private:
     Affine m_toTarget;
     Affine m_map; // logical units to target pixels
     double m_pixelsPerMmX = 96 / 25.4, m_pixelsPerMmY = 96 / 25.4;
+    struct {
+        double left = 0, top = 0, right = 1, bottom = 1;
+    } m_source;          // the rectangle that fills the target
+    bool m_windowSet = false; // a plain metafile set its window's extent
     DcState m_dc;
     std::vector<DcState> m_saved;
     std::vector<std::optional<Object>> m_objects;
@@ -363,11 +368,19 @@ void Player::UpdateMap()
         page.dy = dc.viewportOrg.y - dc.windowOrg.y * page.m22;
     };
     if (m_format == MetafileFormat::Wmf) {
-        // The window maps onto the frame; the reader, not the file, owns the viewport.
+        // The window the file sets maps onto its frame (the placeable box); the reader, not the
+        // file, owns the viewport. Until a window extent is set, logical units are the box's.
         page.m11 = 1;
         page.m22 = 1;
-        page.dx = -dc.windowOrg.x;
-        page.dy = -dc.windowOrg.y;
+        if (m_windowSet && dc.windowExt.x != 0 && dc.windowExt.y != 0) {
+            page.m11 = (m_source.right - m_source.left) / dc.windowExt.x;
+            page.m22 = (m_source.bottom - m_source.top) / dc.windowExt.y;
+            page.dx = m_source.left - dc.windowOrg.x * page.m11;
+            page.dy = m_source.top - dc.windowOrg.y * page.m22;
+        } else {
+            page.dx = -dc.windowOrg.x;
+            page.dy = -dc.windowOrg.y;
+        }
         m_map = m_toTarget.After(page);
         return;
     }
@@ -425,7 +438,10 @@ void Player::ApplyText()
 {
     FontDesc font = m_dc.font.font;
     const double sy = ScaleY();
-    font.height = DeviceRound(std::clamp(font.height * sy, -1e5, 1e5));
+    // Text far larger than the picture shows nothing of itself and costs the raster canvas
+    // dearly; it is kept to a few times the target's size.
+    const double largest = 4.0 * std::max({m_target.right - m_target.left, m_target.bottom - m_target.top, 16});
+    font.height = DeviceRound(std::clamp(font.height * sy, -largest, largest));
     if (font.height == 0 && m_dc.font.font.height != 0)
         font.height = m_dc.font.font.height < 0 ? -1 : 1;
     font.width = DeviceRound(std::clamp(std::abs(font.width * ScaleX()), 0.0, 1e5));
@@ -1414,9 +1430,12 @@ bool Player::PlayWmf(uint16_t function, const ByteReader &r)
         const auto p = pointAt(0);
         if (!p)
             return false;
-        // The window of a placeable file is its box, which the reader maps onto the frame.
-        if (function == wmf::SetWindowOrg)
+        if (function == wmf::SetWindowOrg) {
             m_dc.windowOrg = *p;
+        } else {
+            m_dc.windowExt = *p;
+            m_windowSet = true;
+        }
         UpdateMap();
         return true;
     }

@@ -344,6 +344,20 @@ TEST(MetafilePlayer, CommonRecordsOfOtherProgramsPlainFiles)
     EXPECT_EQ(info->width, 96) << "an inch of twips at 96 pixels per inch";
 }
 
+TEST(MetafilePlayer, PlainFilesMapTheirWindowOntoTheirFrame)
+{
+    // The box is an inch of twips, the window 100 units: the window fills the frame.
+    const std::vector<uint8_t> file = WmfByHand({
+        {wmf::SetWindowOrg, {-50, -50}},
+        {wmf::SetWindowExt, {100, 100}},
+        {wmf::CreatePenIndirect, {0, 0, 0, 0, 0}},
+        {wmf::SelectObject, {0}},
+        {wmf::MoveTo, {-50, -50}},
+        {wmf::LineTo, {0, 50}},
+    });
+    EXPECT_EQ(Played(file, {0, 0, 96, 96}), (std::vector<std::string>{"MoveTo(0,0)", "LineTo(96,48)"}));
+}
+
 // Damaged files: each stops with an error or skips what it cannot use, and never reads beyond
 // its bytes (the sanitizer builds and the fuzz target see to the last part).
 TEST(MetafilePlayer, DamagedFilesEndWithAClearError)
