@@ -321,9 +321,6 @@ private:
     void IntersectClipTarget(DeviceRect r);
 
     // Figures built in target pixels, drawn as outlines or filled.
-    struct Figure {
-        DevicePath::Figure figure;
-    };
     void DrawFigures(const std::vector<DevicePath::Figure> &figures, bool stroke, bool fill);
     void AppendArc(std::vector<DevicePath::Figure> &figures, Point centre, double rx, double ry, double from,
                    double sweep, bool startFigure);
