@@ -5,7 +5,9 @@
 #include "common/text.h"
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
+#include "output/open_picture.h"
 #include "output/save_image.h"
+#include "output/save_metafile.h"
 #include "render/qt/font_text_metrics.h"
 #include "render/qt/render_image.h"
 
@@ -68,13 +70,21 @@ struct InputResult {
 
 // One page of an input as a picture to save.
 struct PagePicture {
+    std::unique_ptr<DrawingDatabase> db; // for a drawing
     QImage picture;
     ImageResolution resolution;
     int status = ConversionOk;
     std::vector<std::string> messages;
 };
 
-PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings)
+// A drawing has no resolution of its own: it is saved with the one the settings give.
+ImageResolution DrawingResolution(const Settings &settings)
+{
+    return {static_cast<double>(settings.options.dpix), static_cast<double>(settings.options.dpiy)};
+}
+
+// Loads a drawing, its texts measured in the faces they are drawn with.
+PagePicture LoadDrawingFile(const fs::path &input, const Settings &settings)
 {
     PagePicture page;
     const std::string name = input.string();
@@ -95,17 +105,52 @@ PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings)
         page.status = ConversionLoadError;
         page.messages.push_back("corvane: " + report.error->Message());
     }
+    page.db = std::move(db);
+    page.resolution = DrawingResolution(settings);
+    return page;
+}
 
-    const RenderOptions renderOptions = RenderOptionsFromSettings(settings);
-    RenderedImage rendered = RenderDrawing(*db, renderOptions, {});
+PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings, const RenderOptions &renderOptions)
+{
+    PagePicture page = LoadDrawingFile(input, settings);
+    if (!page.db)
+        return page;
+    RenderedImage rendered = RenderDrawing(*page.db, renderOptions, {});
     if (rendered.error) {
         page.status = ConversionOutputError;
-        page.messages.push_back("corvane: " + name + ": " + *rendered.error);
+        page.messages.push_back("corvane: " + input.string() + ": " + *rendered.error);
         return page;
     }
     page.picture = std::move(rendered.image);
-    // A drawing has no resolution of its own: it is saved with the one the settings give.
-    page.resolution = {static_cast<double>(settings.options.dpix), static_cast<double>(settings.options.dpiy)};
+    return page;
+}
+
+// A raster picture or a metafile, opened at the size the options ask.
+PagePicture OpenPictureFile(const fs::path &input, const Settings &settings, const RenderOptions &renderOptions)
+{
+    PagePicture page;
+    OpenedPicture opened = OpenPicture(input, renderOptions);
+    if (opened.error) {
+        page.status = ConversionInputError;
+        page.messages.push_back("corvane: " + *opened.error);
+        return page;
+    }
+    page.resolution = opened.resolution;
+    if (opened.metafile) {
+        size_t unknown = 0;
+        for (const auto &entry : opened.metafile->unknown)
+            unknown += entry.second;
+        if (unknown > 0)
+            page.messages.push_back("corvane: " + input.string() + ": warning: " + std::to_string(unknown) +
+                                    " records of kinds the program does not draw were skipped (corvane --info lists them)");
+        if (opened.metafile->error) {
+            page.status = ConversionLoadError;
+            page.messages.push_back("corvane: " + input.string() + ": " + *opened.metafile->error);
+        }
+        // A metafile has no resolution of its own, like a drawing.
+        page.resolution = DrawingResolution(settings);
+    }
+    page.picture = std::move(opened.image);
     return page;
 }
 
@@ -130,29 +175,6 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
         fail(ConversionInputError, "corvane: " + name + ": printing from the command line is not available yet");
         return result;
     }
-    if (LowerExtension(planned.input) != ".dxf") {
-        fail(ConversionInputError, "corvane: " + name + ": only DXF drawings can be converted in this version");
-        return result;
-    }
-
-    PagePicture page = RenderDrawingFile(planned.input, settings);
-    for (std::string &message : page.messages)
-        result.messages.push_back(std::move(message));
-    result.status = std::max(result.status, page.status);
-    if (page.picture.isNull())
-        return result;
-
-    double rotation = cl.rotation;
-    if (rotation < 0)
-        rotation += 360;
-    if (rotation > 0.0001) {
-        page.picture = Rotated(page.picture, rotation, RenderOptionsFromSettings(settings).background);
-        if (page.picture.isNull()) {
-            fail(ConversionOutputError, "corvane: " + name + ": there is not enough memory to turn the picture");
-            return result;
-        }
-    }
-
     // Sub-folders mirrored under the target folder are made as they are needed.
     if (cl.keepTree && !cl.targetFolder.empty() && !planned.output.parent_path().empty()) {
         fs::create_directories(planned.output.parent_path(), ec);
@@ -161,6 +183,59 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
                                             ": the folder cannot be created: " + ec.message());
             return result;
         }
+    }
+
+    const RenderOptions renderOptions = RenderOptionsFromSettings(settings);
+    double rotation = cl.rotation;
+    if (rotation < 0)
+        rotation += 360;
+    const bool turned = rotation > 0.0001;
+    const std::optional<MetafileKind> metafile = MetafileKindOf(planned.output);
+    const bool drawing = LowerExtension(planned.input) == ".dxf";
+
+    if (drawing && metafile) {
+        // Metafiles keep the vectors: the drawing is drawn into the metafile itself.
+        PagePicture loaded = LoadDrawingFile(planned.input, settings);
+        for (std::string &message : loaded.messages)
+            result.messages.push_back(std::move(message));
+        result.status = std::max(result.status, loaded.status);
+        if (!loaded.db)
+            return result;
+        const RenderPlan plan = PlanRender(*loaded.db, renderOptions, {});
+        if (plan.error) {
+            fail(ConversionOutputError, "corvane: " + name + ": " + *plan.error);
+            return result;
+        }
+        const MetafileSaveResult saved = SaveDrawingMetafile(
+            *loaded.db, renderOptions, {plan, turned ? rotation : 0, DrawingResolution(settings), 96}, planned.output,
+            *metafile);
+        for (const std::string &warning : saved.warnings)
+            result.messages.push_back("corvane: " + planned.output.string() + ": warning: " + warning);
+        if (!saved.ok())
+            fail(ConversionOutputError, "corvane: " + saved.message());
+        return result;
+    }
+
+    PagePicture page = drawing ? RenderDrawingFile(planned.input, settings, renderOptions)
+                               : OpenPictureFile(planned.input, settings, renderOptions);
+    for (std::string &message : page.messages)
+        result.messages.push_back(std::move(message));
+    result.status = std::max(result.status, page.status);
+    if (page.picture.isNull())
+        return result;
+
+    if (turned) {
+        page.picture = Rotated(page.picture, rotation, renderOptions.background);
+        if (page.picture.isNull()) {
+            fail(ConversionOutputError, "corvane: " + name + ": there is not enough memory to turn the picture");
+            return result;
+        }
+    }
+    if (metafile) {
+        const MetafileSaveResult saved = SavePictureMetafile(page.picture, page.resolution, planned.output, *metafile);
+        if (!saved.ok())
+            fail(ConversionOutputError, "corvane: " + saved.message());
+        return result;
     }
     const CodecResult saved = SaveImageFile(page.picture, page.resolution, planned.output);
     if (!saved.ok())

@@ -2,10 +2,14 @@
 
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
+#include "render/metafile_player.h"
+#include "render/recording_canvas.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -29,6 +33,36 @@ std::string FormatBox(const Box &box)
     return text;
 }
 
+// `--info` of a metafile: its header, and what playing it meets, the records of types the
+// player does not draw listed by name with their counts.
+int PrintMetafileInfo(const std::string &path, const std::vector<uint8_t> &bytes, std::ostream &out, std::ostream &err)
+{
+    const std::optional<corvane::MetafileInfo> info = ProbeMetafile(bytes);
+    if (!info) {
+        err << path << ": the metafile header is damaged." << std::endl;
+        return 2;
+    }
+    RecordingCanvas canvas;
+    const PlayReport report = PlayMetafile(bytes, canvas, {0, 0, info->width, info->height});
+    out << "file: " << path << '\n';
+    out << "format: " << (info->format == MetafileFormat::Emf ? "EMF" : "WMF") << '\n';
+    out << "size: " << info->width << " x " << info->height << '\n';
+    if (!info->description.empty())
+        out << "description: " << info->description << '\n';
+    out << "records: " << report.records << '\n';
+    out << "unknown records:";
+    for (const auto &[type, count] : report.unknown)
+        out << ' ' << RecordTypeName(info->format, type) << '=' << count;
+    out << '\n';
+    out << "damaged records: " << report.damaged << '\n';
+    if (report.error) {
+        out << "error: " << *report.error << '\n';
+        err << path << ": " << *report.error << '.' << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err, TextMetrics *metrics)
@@ -37,6 +71,19 @@ int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err
     if (!std::filesystem::is_regular_file(path, ec)) {
         err << "The file doesn't exist." << std::endl;
         return 2;
+    }
+    {
+        // A metafile is told by its first bytes; only then is all of it read.
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8_t> head(64);
+        in.read(reinterpret_cast<char *>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<size_t>(in.gcount()));
+        if (SniffMetafile(head)) {
+            in.clear();
+            in.seekg(0);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return PrintMetafileInfo(path, bytes, out, err);
+        }
     }
     auto db = std::make_unique<DrawingDatabase>();
     LoadOptions options;

@@ -15,6 +15,11 @@ struct RenderCancelled {};
 
 class ModelBitmap; // render/viewport_drawer.h
 
+// How the viewport pass shows the model inside each viewport: drawn into the model bitmap and
+// copied onto the target with stretching, or drawn straight onto the target as vectors, clipped
+// to the viewport, for targets that keep vectors (metafiles).
+enum class ViewportContent { ModelBitmap, Vectors };
+
 // What every drawer works with during one pass over the entity lists. Drawing only reads the
 // database, so several renders of one drawing may run at once.
 struct DrawContext {
@@ -29,6 +34,7 @@ struct DrawContext {
     // Where the viewport pass draws the model of each viewport; raster targets provide one. Without
     // it, viewports show their outlines only.
     ModelBitmap *modelBitmap = nullptr;
+    ViewportContent viewportContent = ViewportContent::ModelBitmap;
 
     // Called by long loops now and then.
     void CheckCancel() const

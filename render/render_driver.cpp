@@ -183,6 +183,14 @@ void RedrawDrawing(DrawContext &ctx, const RenderProgressFn &progress)
     DrawAllEntities(ctx, progress);
 }
 
+void DrawVectorPicture(DrawContext &ctx, const RenderProgressFn &progress)
+{
+    ctx.viewportContent = ViewportContent::Vectors;
+    if (ctx.db.tileMode == 0)
+        RunViewportPass(ctx, Rgb{255, 255, 255}, progress);
+    DrawAllEntities(ctx, progress);
+}
+
 std::string SizeStatus(const ViewTransform &view)
 {
     return "Size: " + std::to_string(view.PixelWidth()) + " x " + std::to_string(view.PixelHeight());

@@ -32,6 +32,11 @@ using RenderProgressFn = std::function<void(int percent)>;
 // Fills the target with the background colour of the options and draws the drawing onto it.
 void RedrawDrawing(DrawContext &ctx, const RenderProgressFn &progress = {});
 
+// The drawing for a vector target (a metafile): no background, and in a paper-space drawing
+// the viewports' model drawn as vectors clipped to each viewport before the paper-space
+// entities. ctx.viewportContent is set to Vectors for the pass.
+void DrawVectorPicture(DrawContext &ctx, const RenderProgressFn &progress = {});
+
 // Draws every enabled entity kind in the fixed order; later kinds paint over earlier ones.
 void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress = {});
 

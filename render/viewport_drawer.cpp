@@ -71,6 +71,42 @@ void DrawModelInto(DrawContext &ctx, const ViewportLayout &layout, Rgb backgroun
     ctx.canvas.StretchBitmap(ctx.modelBitmap->Finish(), layout.rect);
 }
 
+// Draws the model straight onto the target, clipped to the viewport's rectangle, with the
+// transform the bitmap route gives it: the model window at the viewport's scale, stretched from
+// the bitmap's size onto the rectangle. A vector target then shows what a raster one shows,
+// without the bitmap.
+void DrawModelVectors(DrawContext &ctx, const ViewportLayout &layout, const RenderProgressFn &progress)
+{
+    const DeviceRect &r = layout.rect;
+    if (layout.bitmapWidth < 1 || layout.bitmapHeight < 1 || r.right <= r.left || r.bottom <= r.top)
+        return;
+    const double stretchX = static_cast<double>(r.right - r.left) / layout.bitmapWidth;
+    const double stretchY = static_cast<double>(r.bottom - r.top) / layout.bitmapHeight;
+    ViewTransform view = ctx.view;
+    view.viewLeft = layout.modelLeft;
+    view.viewTop = layout.modelTop;
+    view.viewScaleX = ctx.view.viewScaleX / layout.zoom * stretchX;
+    view.viewScaleY = ctx.view.viewScaleY / layout.zoom * stretchY;
+    view.viewRight = view.viewLeft + (r.right - r.left) / view.viewScaleX;
+    view.viewBottom = view.viewTop - (r.bottom - r.top) / view.viewScaleY;
+    view.deviceOffsetX = r.left;
+    view.deviceOffsetY = r.top;
+
+    Canvas &target = ctx.canvas;
+    DrawContext modelCtx{ctx.db, ctx.options, view, target, &target};
+    modelCtx.screenDpi = ctx.screenDpi;
+    modelCtx.viewportPass = true;
+    modelCtx.cancel = ctx.cancel;
+    modelCtx.viewportContent = ViewportContent::Vectors;
+    target.SetClipRect(r);
+    struct ClipOff {
+        Canvas &canvas;
+        ~ClipOff() { canvas.SetClipRect(std::nullopt); }
+    } clipOff{target};
+    CanvasStateGuard state(target);
+    DrawAllEntities(modelCtx, progress);
+}
+
 } // namespace
 
 void DrawViewport(DrawContext &ctx, const Viewport &viewport, Rgb background, const RenderProgressFn &progress)
@@ -85,7 +121,10 @@ void DrawViewport(DrawContext &ctx, const Viewport &viewport, Rgb background, co
     target.SetBrush({target.CurrentBrush().colour, BrushStyle::Hollow});
 
     const ViewportLayout layout = LayOutViewport(ctx.view, viewport);
-    DrawModelInto(ctx, layout, background, progress);
+    if (ctx.viewportContent == ViewportContent::Vectors)
+        DrawModelVectors(ctx, layout, progress);
+    else
+        DrawModelInto(ctx, layout, background, progress);
 
     // A viewport on a frozen, locked or otherwise flagged layer shows the model without a frame.
     const Layer *layer = db.layers.Lookup(viewport.layer);

@@ -13,7 +13,8 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
 )
 test_packages=(
-  python3
+  python3 python3-numpy python3-pil
+  inkscape libwmf-bin
 )
 if [ "${1:-}" = "--tests" ]; then
   shift

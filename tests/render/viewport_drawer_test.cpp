@@ -157,6 +157,31 @@ TEST(ViewportPass, ModelIntoTheBitmapThenPaperOnTop)
     EXPECT_EQ(onPage.model, model);
 }
 
+TEST(ViewportPass, VectorTargetsDrawTheModelClippedToTheViewport)
+{
+    // A metafile keeps the model as vectors: drawn straight onto the target, clipped to the
+    // viewport's rectangle, with the transform of the bitmap and its stretched copy; no
+    // background and no bitmap.
+    auto loaded = test::Load(PaperDrawing(0, true));
+    ASSERT_TRUE(loaded.report.Ok());
+    RecordingCanvas canvas;
+    const RenderOptions options;
+    DrawContext ctx{*loaded.db, options, test::ScaledView(0, 100, 2), canvas};
+    DrawVectorPicture(ctx);
+    Calls drawn;
+    for (const std::string &call : canvas.DrawingCalls()) {
+        if (call != "LineTo(199,199)" || drawn.empty() || drawn.back() != call) // the line drawer's second LineTo
+            drawn.push_back(call);
+    }
+    const Calls expected = {
+        "Clip(1,101,199,199)", "MoveTo(1,101)", "LineTo(199,199)", "Clip(none)",
+        // The frame, then the paper-space line of the ordinary pass.
+        "MoveTo(1,199)", "LineTo(199,199)", "LineTo(199,101)", "LineTo(1,101)", "LineTo(1,199)",
+        "MoveTo(0,200)", "LineTo(20,200)", "LineTo(20,200)",
+    };
+    EXPECT_EQ(drawn, expected);
+}
+
 Calls MovesAndCopies(const Calls &calls)
 {
     Calls only;

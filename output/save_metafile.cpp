@@ -1,0 +1,156 @@
+#include "output/save_metafile.h"
+
+#include "common/safe_file.h"
+#include "render/emf_canvas.h"
+#include "render/qt/qpainter_canvas.h"
+#include "render/rotated_canvas.h"
+#include "render/wmf_canvas.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+MetafileSaveResult Failure(const std::filesystem::path &path, std::string cause)
+{
+    MetafileSaveResult result;
+    result.error = CodecError{path.string(), std::nullopt, std::move(cause)};
+    return result;
+}
+
+MetafileSaveResult WriteBytes(const std::vector<uint8_t> &bytes, const std::filesystem::path &path)
+{
+    SafeFileWriter writer;
+    std::optional<SafeFileError> failed = writer.open(path);
+    if (!failed)
+        failed = writer.write(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    if (!failed)
+        failed = writer.commit();
+    if (failed)
+        return Failure(path, "cannot write the file (" + std::string(std::strerror(failed->error)) + ")");
+    return {};
+}
+
+// A canvas that only measures text, with the fonts and resolution of the raster picture.
+class TextMeasure {
+public:
+    explicit TextMeasure(double dpi) : m_image(1, 1, QImage::Format_RGB888)
+    {
+        const int dotsPerMetre = static_cast<int>(std::lround(dpi / 0.0254));
+        m_image.setDotsPerMeterX(dotsPerMetre);
+        m_image.setDotsPerMeterY(dotsPerMetre);
+        m_canvas = std::make_unique<QPainterCanvas>(&m_image);
+    }
+    Canvas *canvas() { return m_canvas.get(); }
+
+private:
+    QImage m_image;
+    std::unique_ptr<QPainterCanvas> m_canvas;
+};
+
+// Records through the canvas of the kind asked for and returns the file's bytes.
+template <typename Draw>
+std::vector<uint8_t> Record(MetafileKind kind, const MetafileOptions &options, Draw &&draw,
+                            std::vector<std::string> &warnings)
+{
+    if (kind == MetafileKind::Emf) {
+        EmfCanvas canvas(options);
+        draw(static_cast<Canvas &>(canvas));
+        return canvas.Finish();
+    }
+    WmfCanvas canvas(options);
+    draw(static_cast<Canvas &>(canvas));
+    if (const size_t lost = canvas.UnwritableCharacters(); lost > 0)
+        warnings.push_back(std::to_string(lost) +
+                           " text characters that no Windows code page holds were written as '?'; save as EMF to keep them.");
+    return canvas.Finish();
+}
+
+} // namespace
+
+std::optional<MetafileKind> MetafileKindOf(const std::filesystem::path &path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".wmf")
+        return MetafileKind::Wmf;
+    if (extension == ".emf")
+        return MetafileKind::Emf;
+    return std::nullopt;
+}
+
+MetafileSaveResult SaveDrawingMetafile(const DrawingDatabase &db, const RenderOptions &renderOptions,
+                                       const DrawingMetafileRequest &request, const std::filesystem::path &path,
+                                       MetafileKind kind)
+{
+    const DeviceSize size{request.plan.width, request.plan.height};
+    const bool turned = std::abs(std::remainder(request.rotationDegrees, 360.0)) > 0.0001;
+    const DeviceSize frame = turned ? RotatedCanvas::TurnedSize(size, request.rotationDegrees) : size;
+    if (kind == MetafileKind::Wmf) {
+        if (const std::optional<std::string> refused = WmfCanvas::CheckSize(frame.width, frame.height))
+            return Failure(path, *refused);
+    }
+
+    TextMeasure measure(request.screenDpi);
+    MetafileOptions options;
+    options.width = frame.width;
+    options.height = frame.height;
+    options.dpiX = request.resolution.dpiX;
+    options.dpiY = request.resolution.dpiY;
+    options.description = path.filename().string();
+    options.measure = measure.canvas();
+
+    MetafileSaveResult result;
+    const std::vector<uint8_t> bytes = Record(
+        kind, options,
+        [&](Canvas &metafile) {
+            std::optional<RotatedCanvas> rotated;
+            if (turned)
+                rotated.emplace(metafile, size, request.rotationDegrees);
+            Canvas &canvas = rotated ? static_cast<Canvas &>(*rotated) : metafile;
+            DrawContext ctx{db, renderOptions, request.plan.view, canvas};
+            ctx.screenDpi = request.screenDpi;
+            DrawVectorPicture(ctx);
+        },
+        result.warnings);
+    MetafileSaveResult written = WriteBytes(bytes, path);
+    written.warnings = std::move(result.warnings);
+    return written;
+}
+
+MetafileSaveResult SavePictureMetafile(const QImage &picture, const ImageResolution &resolution,
+                                       const std::filesystem::path &path, MetafileKind kind)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return Failure(path, "there is no picture to save");
+    if (kind == MetafileKind::Wmf) {
+        if (const std::optional<std::string> refused = WmfCanvas::CheckSize(rgb.width(), rgb.height()))
+            return Failure(path, *refused);
+    }
+    MetafileOptions options;
+    options.width = rgb.width();
+    options.height = rgb.height();
+    options.dpiX = resolution.dpiX > 0 ? resolution.dpiX : 96;
+    options.dpiY = resolution.dpiY > 0 ? resolution.dpiY : 96;
+    options.description = path.filename().string();
+    MetafileSaveResult result;
+    const std::vector<uint8_t> bytes = Record(
+        kind, options,
+        [&](Canvas &canvas) {
+            const RgbImageView view{rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), rgb.constBits()};
+            canvas.StretchBitmap(view, {0, 0, rgb.width(), rgb.height()});
+        },
+        result.warnings);
+    return WriteBytes(bytes, path);
+}
+
+} // namespace corvane
