@@ -21,6 +21,22 @@ DxfReader::DxfReader(std::string_view text, std::string fileName)
     while (m_end > 0 && !IsLineBreak(static_cast<unsigned char>(m_text[m_end - 1])))
         --m_end;
     m_nextCheck = ProgressStride;
+    // A file whose first line ends in LF CR was written with that pair as its line end: read so,
+    // every line would be followed by an empty one and no pair would line up.
+    const size_t firstBreak = m_text.find_first_of("\r\n");
+    m_lfCrLineEnds = firstBreak != std::string_view::npos && firstBreak + 1 < m_text.size() &&
+                     m_text[firstBreak] == '\n' && m_text[firstBreak + 1] == '\r';
+}
+
+size_t DxfReader::AfterLineEnd(size_t lineEnd) const
+{
+    // CR LF is one line end, and so is LF CR in a file written with it; otherwise a CR after LF
+    // ends an (empty) line of its own.
+    const char end = m_text[lineEnd];
+    size_t next = lineEnd + 1;
+    if (next < m_text.size() && ((end == '\r' && m_text[next] == '\n') || (m_lfCrLineEnds && end == '\n' && m_text[next] == '\r')))
+        ++next;
+    return next;
 }
 
 size_t DxfReader::LineEnd(size_t pos) const
@@ -46,10 +62,7 @@ bool DxfReader::NextLine(size_t &pos, std::string_view &line) const
     while (last > first && data[last - 1] <= 32)
         --last;
     line = m_text.substr(first, last - first);
-    // CR LF is one line end; a CR after LF ends an (empty) line of its own.
-    pos = lineEnd + 1;
-    if (data[lineEnd] == '\r' && pos < m_text.size() && data[pos] == '\n')
-        ++pos;
+    pos = AfterLineEnd(lineEnd);
     return true;
 }
 
@@ -57,10 +70,7 @@ bool DxfReader::HasPair() const
 {
     if (m_pos >= m_end)
         return false;
-    size_t next = LineEnd(m_pos) + 1;
-    if (m_text[next - 1] == '\r' && next < m_text.size() && m_text[next] == '\n')
-        ++next;
-    return next < m_end;
+    return AfterLineEnd(LineEnd(m_pos)) < m_end;
 }
 
 void DxfReader::ReadPair()

@@ -22,8 +22,8 @@ struct ReaderPosition {
 enum class LoadPhase { Reading, Parsing };
 using LoadProgressFn = std::function<void(LoadPhase phase, int percent)>;
 
-// The cursor over a DXF text held in one buffer. A line ends at CR, at LF, or at CR LF (LF CR is
-// two line ends); every line is trimmed of leading and trailing characters 0..32; text after the
+// The cursor over a DXF text held in one buffer. A line ends at CR, at LF, or at CR LF; LF CR is
+// two line ends, unless the file's first line ends with it, when it is one; every line is trimmed of leading and trailing characters 0..32; text after the
 // last line end is not a line. Nothing is copied: the group code and value are views into the
 // buffer, valid until the buffer goes away.
 class DxfReader {
@@ -102,6 +102,7 @@ public:
 private:
     bool NextLine(size_t &pos, std::string_view &line) const;
     size_t LineEnd(size_t pos) const;
+    size_t AfterLineEnd(size_t lineEnd) const;
     void ReportProgress();
 
     std::string_view m_text;
@@ -110,6 +111,7 @@ private:
     size_t m_end = 0; // just after the last line end; text beyond is not a line
     size_t m_pos = 0;
     long m_line = 0;
+    bool m_lfCrLineEnds = false;
     ReaderPosition m_previous;
     bool m_canStepBack = false;
     std::string_view m_code;

@@ -16,10 +16,20 @@ namespace {
 
 constexpr double NoRotation = 999; // marks an MTEXT without group 50
 
-void EraseAll(std::string &text, std::string_view code)
+// Drops every "\A0;", "\A1;" and "\A2;" in one pass.
+std::string WithoutAlignmentCodes(const std::string &text)
 {
-    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at))
-        text.erase(at, code.size());
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\\A") == 0 && i + 3 < text.size() && text[i + 3] == ';' &&
+            (text[i + 2] == '0' || text[i + 2] == '1' || text[i + 2] == '2')) {
+            i += 3;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 // The face an MTEXT's style names, for measuring; empty when the style has none.
@@ -49,10 +59,7 @@ std::string CleanMtext(std::string text)
     const size_t end = cleaned.find(';');
     if (font != std::string::npos && end != std::string::npos && end > font)
         cleaned.erase(font, end - font + 1);
-    EraseAll(cleaned, "\\A0;");
-    EraseAll(cleaned, "\\A1;");
-    EraseAll(cleaned, "\\A2;");
-    return cleaned;
+    return WithoutAlignmentCodes(cleaned);
 }
 
 double DirectionAngle(double x, double y)

@@ -48,6 +48,9 @@ std::string StripFormatCodes(std::string_view input)
 
     std::string out;
     out.reserve(text.size());
+    // Where the next ";" stands, found once and reused until the scan passes it, so that many
+    // codes without one cost one search, not one each.
+    size_t semicolon = text.find(';');
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c != '\\' || i + 1 >= text.size()) {
@@ -85,12 +88,13 @@ std::string StripFormatCodes(std::string_view input)
                 break;
             }
             // A code with arguments runs to its ";"; without one it is shown as written.
-            const size_t end = text.find(';', i);
-            if (end == std::string::npos) {
+            if (semicolon != std::string::npos && semicolon < i)
+                semicolon = text.find(';', i);
+            if (semicolon == std::string::npos) {
                 out += c;
                 break;
             }
-            i = end;
+            i = semicolon;
             break;
         }
         }
@@ -98,18 +102,31 @@ std::string StripFormatCodes(std::string_view input)
     return out;
 }
 
-std::string UnstackFractions(std::string_view input)
+std::string UnstackFractions(std::string_view text)
 {
-    std::string text(input);
-    for (size_t at = text.find("\\S"); at != std::string::npos; at = text.find("\\S", at)) {
-        std::string rest = text.substr(at + 2);
-        if (const size_t end = rest.find(';'); end != std::string::npos)
-            rest.erase(end, 1);
-        if (const size_t over = rest.find('^'); over != std::string::npos)
-            rest.replace(over, 1, "\\P");
-        text = text.substr(0, at) + rest;
+    // A stack runs from "\S" to its ";" (or the end); its first "^" divides it into two lines.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "\\S") != 0) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = text.find(';', i + 2);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view stack = text.substr(i + 2, end - i - 2);
+        const size_t over = stack.find('^');
+        if (over == std::string_view::npos) {
+            out += stack;
+        } else {
+            out += stack.substr(0, over);
+            out += "\\P";
+            out += stack.substr(over + 1);
+        }
+        i = end + 1;
     }
-    return text;
+    return out;
 }
 
 std::string DecodeSpecialChars(std::string_view text)

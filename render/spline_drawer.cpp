@@ -24,15 +24,24 @@ void BSplinePoints(const Spline &s, int segments, SplinePath &path)
     const std::vector<MyPoint1> &control = s.controlPoints;
     const int p = std::max(s.degree, 0);
     const int knotCount = static_cast<int>(knots.size());
+    // A degree no spline of these control points can have (a real one is below their count) or
+    // beyond what CAD writers use: the control polygon stands for the curve.
+    if (p > MaxSampledDegree || p >= static_cast<int>(control.size())) {
+        for (const MyPoint1 &c : control)
+            path.points.emplace_back(c.x, c.y);
+        path.stop = true;
+        return;
+    }
     // The parameter runs over the whole knot vector; most files start it at 0, but not all.
     const double first = knots.front();
     const double last = knots.back();
     const double step = (last - first) / static_cast<double>(static_cast<long long>(knotCount) * segments);
     std::vector<Homogeneous> q(static_cast<size_t>(p) + 1);
 
+    // The span: the first knot after t, searching from the degree on. The parameter only grows,
+    // so the search goes on from where the last one stopped.
+    int r = p;
     for (double t = first; t < last && step > 0; t += step) {
-        // The span: the first knot after t, searching from the degree on.
-        int r = p;
         while (r < knotCount - 1 && !(static_cast<double>(knots[static_cast<size_t>(r)]) > t))
             ++r;
         const int k = std::max(r - 1, p);

@@ -4,9 +4,12 @@
 
 namespace corvane {
 
-// Rounds a device coordinate: halves go away from zero. Values beyond the int range are
+// Rounds a device coordinate: halves go away from zero. Values beyond DeviceLimit are
 // clamped, so a far point stays far instead of wrapping around.
 int DeviceRound(double w);
+// Device coordinates and sizes stay within a billion pixels, far beyond any target, so that the
+// sum or difference of two of them is still an int.
+inline constexpr double DeviceLimit = 1e9;
 
 // The mapping from the drawing plane to device pixels: the view window (margins included) fills
 // the target, scaled by viewScaleX and viewScaleY; device Y grows downwards.

@@ -151,7 +151,7 @@ TEST(ViewTransform, DeviceRoundHalvesAwayFromZero)
         int rounded;
     };
     for (const Case &c : {Case{0.5, 1}, Case{-0.5, -1}, Case{1.49, 1}, Case{-1.5, -2}, Case{0, 0}, Case{2.5, 3},
-                          Case{1e12, 2147483647}, Case{-1e12, -2147483647}})
+                          Case{1e12, 1000000000}, Case{-1e12, -1000000000}, Case{std::nan(""), 0}})
         EXPECT_EQ(DeviceRound(c.value), c.rounded) << c.value;
 }
 
