@@ -11,6 +11,7 @@ enum class DxfErrorKind {
     Truncated,       // the file ends inside a header variable or an entity
     MalformedNumber, // a value that must be a number is not one
     Cancelled,       // the caller asked the load to stop
+    NotDxf,          // nothing in the file is text DXF: another format, a binary DXF, random bytes
 };
 
 // One error type for the whole reader: which file, which line, which group code, and what was

@@ -83,6 +83,28 @@ public:
         }
     }
 
+    // After a run that met no error: the structure must be complete. A file cut between two
+    // records reads without a fault, so the sections and the EOF marker tell where it ended.
+    std::optional<DxfError> CheckStructure(bool eofMarkerLeft) const
+    {
+        DxfError error;
+        error.file = m_reader.FileName();
+        error.line = m_reader.Position().line;
+        error.kind = DxfErrorKind::Truncated;
+        if (!m_sawSection) {
+            error.kind = DxfErrorKind::NotDxf;
+            error.line = 0;
+            error.cause = "no DXF data found";
+        } else if (!m_openSection.empty()) {
+            error.cause = "the file ends inside the " + m_openSection + " section";
+        } else if (!m_sawEof && !eofMarkerLeft) {
+            error.cause = "the file ends before its EOF marker";
+        } else {
+            return std::nullopt;
+        }
+        return error;
+    }
+
     void Finish()
     {
         // A file that ends inside its BLOCKS section still gets its nested inserts.
@@ -180,6 +202,8 @@ private:
     void StartSection()
     {
         const std::string_view name = m_reader.Value();
+        if (m_openSection == PendingSection)
+            m_openSection = std::string(name);
         if (name == "BLOCKS") {
             m_dimensionPass = true;
             m_blocksStart = m_reader.Position();
@@ -201,6 +225,12 @@ private:
     {
         DxfReader &r = m_reader;
         const std::string_view name = r.Value();
+        if (name == "SECTION") {
+            m_sawSection = true;
+            m_openSection = PendingSection;
+        } else if (name == "EOF") {
+            m_sawEof = true;
+        }
         if (name == "LAYER") {
             ParseLayer(m_ctx);
         } else if (name == "STYLE") {
@@ -210,6 +240,7 @@ private:
         } else if (name == "BLOCK") {
             ParseBlock(m_ctx, m_dimensionPass);
         } else if (name == "ENDSEC") {
+            m_openSection.clear();
             // The BLOCKS section is read a second time for the blocks the first pass left; once
             // that is done every block is known, and blocks inserted in others can be copied.
             if (m_dimensionPass) {
@@ -258,7 +289,24 @@ private:
     bool m_inObjects = false;
     bool m_entityParsed = false;
     ReaderPosition m_blocksStart;
+    static constexpr std::string_view PendingSection = "unnamed";
+    bool m_sawSection = false;
+    std::string m_openSection; // the section being read, until its ENDSEC
+    bool m_sawEof = false;
 };
+
+// A last line "EOF" without a line end is not a line the reader reads, but it does mark the end.
+bool EndsWithEofMarker(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    if (!text.ends_with("EOF"))
+        return false;
+    text.remove_suffix(3);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text.empty() || text.back() == '\n' || text.back() == '\r';
+}
 
 LoadReport Load(std::string_view text, const std::string &fileName, DrawingDatabase &db, const LoadOptions &options,
                 std::function<void(size_t, size_t)> release)
@@ -268,6 +316,24 @@ LoadReport Load(std::string_view text, const std::string &fileName, DrawingDatab
     report.bytes = text.size();
     db.Clear();
 
+    // Text in UTF-16 is read as its UTF-8; a UTF-8 byte-order mark is passed over.
+    if (const std::optional<std::string> utf8 = Utf8OfUtf16(text)) {
+        LoadReport converted = Load(*utf8, fileName, db, options, {});
+        converted.bytes = text.size();
+        return converted;
+    }
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (text.starts_with("AutoCAD Binary DXF")) {
+        DxfError error;
+        error.kind = DxfErrorKind::NotDxf;
+        error.file = fileName;
+        error.cause = "binary DXF files are not supported; save the drawing as text DXF";
+        report.error = std::move(error);
+        report.parseMs = MillisecondsSince(start);
+        return report;
+    }
+
     DxfReader reader(text, fileName);
     reader.DetectDecimalSeparator();
     db.decimalSeparator = reader.DecimalSeparator();
@@ -276,6 +342,7 @@ LoadReport Load(std::string_view text, const std::string &fileName, DrawingDatab
     Dispatcher dispatcher(reader, db, options, report);
     try {
         dispatcher.Run();
+        report.error = dispatcher.CheckStructure(EndsWithEofMarker(text));
     } catch (const DxfException &e) {
         report.error = e.Error();
     }

@@ -307,4 +307,32 @@ size_t CharacterCount(std::string_view utf8)
         std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+std::optional<std::string> Utf8OfUtf16(std::string_view bytes)
+{
+    if (bytes.size() < 2)
+        return std::nullopt;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    bool bigEndian = false;
+    if (byte(0) == 0xFE && byte(1) == 0xFF)
+        bigEndian = true;
+    else if (!(byte(0) == 0xFF && byte(1) == 0xFE))
+        return std::nullopt;
+    const auto unit = [&](size_t i) -> char32_t {
+        return bigEndian ? (byte(i) << 8 | byte(i + 1)) : (byte(i + 1) << 8 | byte(i));
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,9 @@ void AppendUtf8(std::string &out, char32_t c);
 
 // The number of characters (code points) of a UTF-8 text.
 size_t CharacterCount(std::string_view utf8);
+
+// The UTF-8 of a text that starts with a UTF-16 byte-order mark (either byte order); nothing for
+// any other text. Unpaired surrogates become U+FFFD.
+std::optional<std::string> Utf8OfUtf16(std::string_view bytes);
 
 } // namespace corvane

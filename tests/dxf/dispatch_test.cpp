@@ -181,7 +181,8 @@ TEST(EndOfParse, SpaceOwnerHandlesInPaperSpaceDrawings)
 TEST(EndOfParse, EmptyFileGivesOnlyTheDefaultLayer)
 {
     auto loaded = Load("");
-    ASSERT_TRUE(loaded.report.Ok());
+    ASSERT_FALSE(loaded.report.Ok());
+    EXPECT_EQ(loaded.report.error->kind, DxfErrorKind::NotDxf) << "an empty file holds no drawing";
     ASSERT_EQ(loaded.db->layers.Size(), 1u);
     EXPECT_EQ(loaded.db->layers[0].name, "0");
     EXPECT_TRUE(loaded.db->drawingExtents.IsEmpty());
