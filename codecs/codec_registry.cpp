@@ -1,6 +1,9 @@
 #include "codecs/codec_registry.h"
 
+#include "codecs/gif_codec.h"
+#include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/tiff_codec.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +15,16 @@ namespace corvane {
 namespace {
 
 // One instance of each codec; a new format adds its unit and one row here.
+const JpegCodec Jpeg;
+const TiffCodec Tiff;
 const PngCodec Png;
+const GifCodec Gif;
 
-const std::array<const ImageCodec *, 1> Codecs = {
-    &Png,
+const std::array Codecs = {
+    static_cast<const ImageCodec *>(&Jpeg),
+    static_cast<const ImageCodec *>(&Tiff),
+    static_cast<const ImageCodec *>(&Png),
+    static_cast<const ImageCodec *>(&Gif),
 };
 
 std::string Lower(std::string_view text)
