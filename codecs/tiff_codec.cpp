@@ -296,6 +296,8 @@ CodecResult WriteInto(const fs::path &path, SafeFileWriter &writer, const char *
     const int fd = stream ? ::dup(fileno(stream)) : -1;
     if (fd < 0)
         return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
+    // libtiff reads the header of a file it extends from where the descriptor stands.
+    ::lseek(fd, 0, SEEK_SET);
     Messages messages;
     TiffHandle tiff = Open(path, mode, messages, fd);
     if (!tiff) {
