@@ -1,8 +1,12 @@
 #include "codecs/codec_registry.h"
 
+#include "codecs/camera_raw_codec.h"
 #include "codecs/gif_codec.h"
+#include "codecs/jpeg2000_codec.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/pdf_writer.h"
+#include "codecs/postscript_writer.h"
 #include "codecs/tiff_codec.h"
 
 #include <algorithm>
@@ -19,12 +23,23 @@ const JpegCodec Jpeg;
 const TiffCodec Tiff;
 const PngCodec Png;
 const GifCodec Gif;
+const Jpeg2000Codec Jp2(Jpeg2000Codec::Container::Jp2);
+const Jpeg2000Codec J2k(Jpeg2000Codec::Container::CodeStream);
+const PdfWriter Pdf;
+const PostScriptWriter PostScript;
+const CameraRawCodec CameraRaw;
 
 const std::array Codecs = {
     static_cast<const ImageCodec *>(&Jpeg),
     static_cast<const ImageCodec *>(&Tiff),
     static_cast<const ImageCodec *>(&Png),
     static_cast<const ImageCodec *>(&Gif),
+    static_cast<const ImageCodec *>(&Jp2),
+    static_cast<const ImageCodec *>(&J2k),
+    static_cast<const ImageCodec *>(&Pdf),
+    static_cast<const ImageCodec *>(&PostScript),
+    // Last: its signatures include TIFF's, which the TIFF codec should claim first.
+    static_cast<const ImageCodec *>(&CameraRaw),
 };
 
 std::string Lower(std::string_view text)
@@ -106,8 +121,9 @@ std::string FormatTableText()
         text += row.read ? "  yes " : "  no  ";
         text += row.write ? "  yes  " : "  no   ";
         text += row.pages ? "  yes  " : "  no   ";
+        text.pop_back(); // the extensions column starts two spaces on
         for (size_t i = 0; i < row.extensions.size(); ++i) {
-            text += i == 0 ? " " : ", ";
+            text += i == 0 ? "  " : ", ";
             text += row.extensions[i];
         }
         text += '\n';

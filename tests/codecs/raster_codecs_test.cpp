@@ -199,6 +199,17 @@ TEST(RasterRoundTrip, EveryFormatAndParameterReadsBackHereAndElsewhere)
         {"GIF /col=1", "bw.gif", With([](auto &p) { p.colourDepth = ColourDepth::Bilevel; }), Drawing, -1,
          ImageResolution{}, {{"identify", "identify -format '%k' {}", {"2"}}}},
 
+        // JPEG 2000: lossless by default, lossy with a quality, both containers.
+        {"JP2 lossless", "l.jp2", {}, Photo, 0, ImageResolution{},
+         {{"opj_dump", "opj_dump -i {}", {"x1=96, y1=64", "numcomps=3", "qmfbid=1"}},
+          {"identify", "identify -format '%m %wx%h' {}", {"JP2 96x64"}}}},
+        {"JP2 quality 40", "q.jp2", With([](auto &p) { p.jpeg2000Quality = 40; }), Photo, 48, ImageResolution{},
+         {{"opj_dump", "opj_dump -i {}", {"qmfbid=0"}}}},
+        {"J2K code stream, grey from /col=3", "g.j2k", With([](auto &p) { p.colourDepth = ColourDepth::Palette256; }),
+         Photo, -1, ImageResolution{}, {{"opj_dump", "opj_dump -i {}", {"numcomps=1"}}}, QImage::Format_Grayscale8},
+        {"JPC code stream of a drawing", "d.jpc", {}, Drawing, 0, ImageResolution{},
+         {{"identify", "identify -format '%m %wx%h' {}", {"J2K 120x80"}}}},
+
         // PNG: the fast path, palettes when exact, depths.
         {"PNG of a drawing is a palette", "d.png", {}, Drawing, 0, dpi150,
          {{"identify", "identify -format '%m %wx%h %[png:IHDR.color-type-orig] %x %U' {}",
