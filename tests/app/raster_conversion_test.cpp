@@ -90,6 +90,8 @@ TEST_F(RasterConversion, EveryOutputFormatAndOptionReachesTheFile)
         {{"photo.jpg", "/sa=png"}, "photo.png", "identify", "identify -format '%m %wx%h' {}", {"PNG 160x100"}},
         {{"scan.tif", "/sa=png", "/prn_pn=2"}, "scan.png", "identify", "identify -format '%m %wx%h %[png:IHDR.bit-depth-orig]' {}",
          {"PNG 200x120 1"}},
+        {{"scan.tif", "/sa=last.gif", "/prn_pn=9"}, "last.gif", "identify", "identify -format '%m %wx%h' {}",
+         {"GIF 200x120"}},
         {{"scan.tif", "/sa=all.tif"}, "all.tif", "tiffinfo", "tiffinfo {}",
          {"TIFF Directory at offset", "Compression Scheme: LZW"}},
         // Drawing into every written format.
