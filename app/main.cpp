@@ -17,8 +17,8 @@ namespace {
 
 void PrintUsage(std::ostream &out)
 {
-    out << "Usage: corvane FILE /sa=EXT [options]       convert a drawing or an image (EXT: png, jpg, tif, ...,\n"
-           "                                            or an output file name)\n"
+    out << "Usage: corvane FILE /sa=EXT [options]     convert a drawing or an image (EXT: png, jpg, tif, ...,\n"
+           "                                          or an output file name)\n"
            "       corvane --info FILE.dxf            print what the reader makes of a drawing\n"
            "       corvane --formats                  list the image formats read and written\n"
            "Options: /sz=0..5 /uw=WIDTH /uh=HEIGHT /ex=0..3 /cm=0|1 /lineweight=N /rot=DEGREES\n"
