@@ -76,7 +76,9 @@ std::vector<std::string_view> SplitDashes(std::string_view value)
 
 std::string FormatOption(Target &t, std::string_view name, std::string_view value)
 {
-    t.cl.formatOptions.emplace_back(std::string(name), std::string(value));
+    // The table has checked the value against the option's rule already.
+    if (ApplyFormatOption(t.cl.writeParameters, name, value) != FormatOptionResult::Applied)
+        return "the value cannot be used";
     return {};
 }
 

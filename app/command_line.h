@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "codecs/write_parameters.h"
 
 #include <optional>
 #include <span>
@@ -45,9 +46,9 @@ struct CommandLine {
     int paperWidth = 1;    // "/prn_width="
     bool autoRotate = false; // "/autorot"
 
-    // Format options ("/col=", "/jpg_qlt=", "/tif_comp=" ...) in order, name lower-cased with its
-    // "=" and a value that was checked against the option's rule; the writers apply them.
-    std::vector<std::pair<std::string, std::string>> formatOptions;
+    // The writers' parameters as the format options ("/col=", "/jpg_qlt=", "/tif_comp=" ...) set
+    // them, from their defaults: every input of the run is written with these.
+    WriteParameters writeParameters;
 
     bool help = false;    // "--help"
     bool version = false; // "--version"

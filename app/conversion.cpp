@@ -8,6 +8,7 @@
 #include "output/open_picture.h"
 #include "output/save_image.h"
 #include "output/save_metafile.h"
+#include "codecs/codec_support.h"
 #include "render/qt/font_text_metrics.h"
 #include "render/qt/render_image.h"
 
@@ -126,10 +127,11 @@ PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings, c
 }
 
 // A raster picture or a metafile, opened at the size the options ask.
-PagePicture OpenPictureFile(const fs::path &input, const Settings &settings, const RenderOptions &renderOptions)
+PagePicture OpenPictureFile(const fs::path &input, const Settings &settings, const RenderOptions &renderOptions,
+                            int pageIndex, DpiAdjustment adjustment)
 {
     PagePicture page;
-    OpenedPicture opened = OpenPicture(input, renderOptions);
+    OpenedPicture opened = OpenPicture(input, renderOptions, pageIndex, adjustment);
     if (opened.error) {
         page.status = ConversionInputError;
         page.messages.push_back("corvane: " + *opened.error);
@@ -154,12 +156,33 @@ PagePicture OpenPictureFile(const fs::path &input, const Settings &settings, con
     return page;
 }
 
-InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, const Settings &settings)
+// Where the pages of one input go: one file per page ("_n" when there are several), or one
+// multi-page TIFF for a TIFF output outside a pattern run.
+struct PageTarget {
+    fs::path path;
+    SaveMode mode = SaveMode::NewFile;
+};
+
+PageTarget TargetOfPage(const PlannedInput &planned, int index, int pageCount, bool firstOfRange, bool oneTiff)
+{
+    if (oneTiff)
+        return {planned.output, firstOfRange ? SaveMode::NewFile : SaveMode::AppendPage};
+    return {PageOutput(planned.output, index, pageCount), SaveMode::NewFile};
+}
+
+InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, const Settings &settings,
+                         bool wildcardMode)
 {
     InputResult result;
     auto fail = [&](int status, const std::string &message) {
         result.status = std::max(result.status, status);
         result.messages.push_back(message);
+    };
+    auto take = [&](PagePicture &page) {
+        for (std::string &message : page.messages)
+            result.messages.push_back(std::move(message));
+        page.messages.clear();
+        result.status = std::max(result.status, page.status);
     };
     const std::string name = planned.input.string();
     std::error_code ec;
@@ -196,9 +219,7 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
     if (drawing && metafile) {
         // Metafiles keep the vectors: the drawing is drawn into the metafile itself.
         PagePicture loaded = LoadDrawingFile(planned.input, settings);
-        for (std::string &message : loaded.messages)
-            result.messages.push_back(std::move(message));
-        result.status = std::max(result.status, loaded.status);
+        take(loaded);
         if (!loaded.db)
             return result;
         const RenderPlan plan = PlanRender(*loaded.db, renderOptions, {});
@@ -216,30 +237,49 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
         return result;
     }
 
-    PagePicture page = drawing ? RenderDrawingFile(planned.input, settings, renderOptions)
-                               : OpenPictureFile(planned.input, settings, renderOptions);
-    for (std::string &message : page.messages)
-        result.messages.push_back(std::move(message));
-    result.status = std::max(result.status, page.status);
-    if (page.picture.isNull())
-        return result;
+    // The writers' parameters are the run's, set afresh for every file; a chosen resolution
+    // goes into every file that holds one.
+    WriteParameters parameters = cl.writeParameters;
+    if (settings.options.changeRes)
+        parameters.resolution = DrawingResolution(settings);
+    const DpiAdjustment adjustment = cl.adjustDpi ? DpiAdjustment::EqualiseAxes : DpiAdjustment::Keep;
 
-    if (turned) {
-        page.picture = Rotated(page.picture, rotation, renderOptions.background);
-        if (page.picture.isNull()) {
-            fail(ConversionOutputError, "corvane: " + name + ": there is not enough memory to turn the picture");
+    // The pages to convert: every page, or the one "/prn_pn=" names (a page beyond the last is
+    // the last).
+    const int pageCount = drawing || SniffMetafile(ReadFileHeader(planned.input)) ? 1 : CountRasterPages(planned.input);
+    const int firstPage = cl.pageToConvert > 0 ? std::min(cl.pageToConvert, pageCount) - 1 : 0;
+    const int lastPage = cl.pageToConvert > 0 ? firstPage : pageCount - 1;
+    const std::string extension = LowerExtension(planned.output);
+    const bool oneTiff = !wildcardMode && pageCount > 1 && (extension == ".tif" || extension == ".tiff");
+
+    for (int index = firstPage; index <= lastPage; ++index) {
+        PagePicture page = drawing ? RenderDrawingFile(planned.input, settings, renderOptions)
+                                   : OpenPictureFile(planned.input, settings, renderOptions, index, adjustment);
+        take(page);
+        if (page.picture.isNull())
+            return result;
+        if (turned) {
+            page.picture = Rotated(page.picture, rotation, renderOptions.background);
+            if (page.picture.isNull()) {
+                fail(ConversionOutputError, "corvane: " + name + ": there is not enough memory to turn the picture");
+                return result;
+            }
+        }
+        const PageTarget target = TargetOfPage(planned, index, pageCount, index == firstPage, oneTiff);
+        if (metafile) {
+            const MetafileSaveResult saved = SavePictureMetafile(page.picture, page.resolution, target.path, *metafile);
+            if (!saved.ok()) {
+                fail(ConversionOutputError, "corvane: " + saved.message());
+                return result;
+            }
+            continue;
+        }
+        const CodecResult saved = SaveImageFile(page.picture, page.resolution, target.path, parameters, target.mode);
+        if (!saved.ok()) {
+            fail(ConversionOutputError, "corvane: " + saved.message());
             return result;
         }
     }
-    if (metafile) {
-        const MetafileSaveResult saved = SavePictureMetafile(page.picture, page.resolution, planned.output, *metafile);
-        if (!saved.ok())
-            fail(ConversionOutputError, "corvane: " + saved.message());
-        return result;
-    }
-    const CodecResult saved = SaveImageFile(page.picture, page.resolution, planned.output);
-    if (!saved.ok())
-        fail(ConversionOutputError, "corvane: " + saved.message());
     return result;
 }
 
@@ -369,7 +409,7 @@ int RunConversion(const CommandLine &cl, const Settings &settings, const RunRepo
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < plan.inputs.size(); i = next++)
-            report.Done(i, ConvertInput(plan.inputs[i], cl, settings));
+            report.Done(i, ConvertInput(plan.inputs[i], cl, settings, plan.wildcardMode));
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t workers = std::min<size_t>(cl.jobs == 0 ? cores : static_cast<size_t>(cl.jobs), plan.inputs.size());

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/settings_location.h"
 #include "app/version.h"
+#include "codecs/codec_registry.h"
 #include "common/qt_messages.h"
 #include "render/qt/font_text_metrics.h"
 
@@ -40,6 +41,10 @@ int main(int argc, char *argv[])
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::filesystem::path iniPath = corvane::SettingsFilePath(corvane::CurrentExecutablePath());
 
+    if (!args.empty() && args[0] == "--formats") {
+        std::cout << corvane::FormatTableText();
+        return corvane::ConversionOk;
+    }
     if (!args.empty() && args[0] == "--info") {
         if (args.size() != 2) {
             PrintUsageLine(std::cerr);

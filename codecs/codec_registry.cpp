@@ -1,6 +1,13 @@
 #include "codecs/codec_registry.h"
 
+#include "codecs/camera_raw_codec.h"
+#include "codecs/gif_codec.h"
+#include "codecs/jpeg2000_codec.h"
+#include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/pdf_writer.h"
+#include "codecs/postscript_writer.h"
+#include "codecs/tiff_codec.h"
 
 #include <algorithm>
 #include <array>
@@ -11,9 +18,37 @@ namespace corvane {
 
 namespace {
 
+// One instance of each codec; a new format adds its unit and one row here.
+const JpegCodec Jpeg;
+const TiffCodec Tiff;
 const PngCodec Png;
+const GifCodec Gif;
+const Jpeg2000Codec Jp2(Jpeg2000Codec::Container::Jp2);
+const Jpeg2000Codec J2k(Jpeg2000Codec::Container::CodeStream);
+const PdfWriter Pdf;
+const PostScriptWriter PostScript;
+const CameraRawCodec CameraRaw;
 
-const std::array<const ImageCodec *, 1> Codecs = {&Png};
+const std::array Codecs = {
+    static_cast<const ImageCodec *>(&Jpeg),
+    static_cast<const ImageCodec *>(&Tiff),
+    static_cast<const ImageCodec *>(&Png),
+    static_cast<const ImageCodec *>(&Gif),
+    static_cast<const ImageCodec *>(&Jp2),
+    static_cast<const ImageCodec *>(&J2k),
+    static_cast<const ImageCodec *>(&Pdf),
+    static_cast<const ImageCodec *>(&PostScript),
+    // Last: its signatures include TIFF's, which the TIFF codec should claim first.
+    static_cast<const ImageCodec *>(&CameraRaw),
+};
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
 
 } // namespace
 
@@ -23,9 +58,7 @@ const ImageCodec *FindCodecByExtension(std::string_view extension)
 {
     if (!extension.empty() && extension.front() == '.')
         extension.remove_prefix(1);
-    std::string lower(extension);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = Lower(extension);
     for (const ImageCodec *codec : Codecs) {
         const auto names = codec->extensions();
         if (std::find(names.begin(), names.end(), lower) != names.end())
@@ -37,10 +70,65 @@ const ImageCodec *FindCodecByExtension(std::string_view extension)
 const ImageCodec *FindCodecByContent(std::span<const std::uint8_t> header)
 {
     for (const ImageCodec *codec : Codecs) {
-        if (codec->sniff(header))
+        if (codec->abilities().has(CodecAbility::Read) && codec->sniff(header))
             return codec;
     }
     return nullptr;
+}
+
+const ImageCodec *FindReaderFor(const std::filesystem::path &path, std::span<const std::uint8_t> header)
+{
+    const ImageCodec *byExtension = FindCodecByExtension(path.extension().string());
+    if (byExtension && !byExtension->abilities().has(CodecAbility::Read))
+        byExtension = nullptr;
+    if (byExtension && byExtension->sniff(header))
+        return byExtension;
+    if (const ImageCodec *byContent = FindCodecByContent(header))
+        return byContent;
+    return byExtension;
+}
+
+std::vector<FormatRow> FormatRows()
+{
+    std::vector<FormatRow> rows;
+    for (const ImageCodec *codec : Codecs) {
+        const CodecAbilities abilities = codec->abilities();
+        FormatRow row;
+        row.name = std::string(codec->name());
+        row.read = abilities.has(CodecAbility::Read);
+        row.write = abilities.has(CodecAbility::Write);
+        row.pages = abilities.has(CodecAbility::ReadPages) || abilities.has(CodecAbility::AppendPage);
+        for (std::string_view extension : codec->extensions())
+            row.extensions.emplace_back(extension);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string FormatTableText()
+{
+    const std::vector<FormatRow> rows = FormatRows();
+    size_t nameWidth = 6;
+    for (const FormatRow &row : rows)
+        nameWidth = std::max(nameWidth, row.name.size());
+    auto pad = [](std::string text, size_t width) {
+        text.resize(std::max(width, text.size()), ' ');
+        return text;
+    };
+    std::string text = pad("format", nameWidth) + "  read  write  pages  extensions\n";
+    for (const FormatRow &row : rows) {
+        text += pad(row.name, nameWidth);
+        text += row.read ? "  yes " : "  no  ";
+        text += row.write ? "  yes  " : "  no   ";
+        text += row.pages ? "  yes  " : "  no   ";
+        text.pop_back(); // the extensions column starts two spaces on
+        for (size_t i = 0; i < row.extensions.size(); ++i) {
+            text += i == 0 ? "  " : ", ";
+            text += row.extensions[i];
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 } // namespace corvane

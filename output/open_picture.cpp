@@ -1,32 +1,79 @@
 #include "output/open_picture.h"
 
 #include "codecs/codec_registry.h"
+#include "codecs/codec_support.h"
 #include "dxf/drawing_database.h"
 #include "render/bitmap_limits.h"
-#include "render/render_driver.h"
 #include "render/qt/qpainter_canvas.h"
+#include "render/render_driver.h"
 
-#include <fstream>
-#include <iterator>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace corvane {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-std::optional<std::vector<uint8_t>> ReadAll(const std::filesystem::path &path)
+// Stretches the coarser axis so that both resolutions equal the finer one.
+void EqualiseResolution(RasterPicture &picture)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    const ImageResolution r = picture.resolution;
+    if (r.dpiX <= 0 || r.dpiY <= 0 || r.dpiX == r.dpiY)
+        return;
+    const double finer = std::max(r.dpiX, r.dpiY);
+    const int width = int(std::lround(picture.image.width() * finer / r.dpiX));
+    const int height = int(std::lround(picture.image.height() * finer / r.dpiY));
+    QImage scaled = picture.image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull())
+        return;
+    picture.image = std::move(scaled);
+    picture.resolution = ImageResolution{finer, finer};
 }
 
 } // namespace
+
+int CountRasterPages(const fs::path &path)
+{
+    const ImageCodec *codec = FindReaderFor(path, ReadFileHeader(path));
+    if (!codec || !codec->abilities().has(CodecAbility::ReadPages))
+        return 1;
+    const std::optional<ImageInfo> info = codec->probe(path);
+    return info ? std::max(info->pageCount, 1) : 1;
+}
+
+CodecResult OpenRasterPicture(const fs::path &path, int pageIndex, RasterPicture &picture, DpiAdjustment adjustment)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        return CodecFailure(path, "this is a folder, not an image file");
+    if (!fs::exists(path, error))
+        return CodecFailure(path, "the file does not exist");
+    const std::vector<std::uint8_t> header = ReadFileHeader(path);
+    const ImageCodec *codec = FindReaderFor(path, header);
+    if (!codec)
+        return CodecFailure(path, "not an image file in a format Corvane reads");
+
+    RasterPicture opened;
+    opened.format = std::string(codec->name());
+    if (codec->abilities().has(CodecAbility::ReadPages)) {
+        const std::optional<ImageInfo> info = codec->probe(path);
+        opened.pageCount = info ? std::max(info->pageCount, 1) : 1;
+    }
+    opened.pageIndex = opened.pageCount > 1 ? std::max(pageIndex, 0) : 0;
+    if (opened.pageIndex >= opened.pageCount) {
+        return CodecFailure(path, "the file has " + std::to_string(opened.pageCount) + " pages; page " +
+                                      std::to_string(opened.pageIndex + 1) + " does not exist");
+    }
+    if (CodecResult read = codec->read(path, opened.pageIndex, opened.image, opened.resolution); !read.ok())
+        return read;
+    if (adjustment == DpiAdjustment::EqualiseAxes)
+        EqualiseResolution(opened);
+    picture = std::move(opened);
+    return {};
+}
 
 DeviceSize PictureRenderSize(DeviceSize natural, const RenderOptions &options)
 {
@@ -41,15 +88,19 @@ DeviceSize PictureRenderSize(DeviceSize natural, const RenderOptions &options)
     return {plan.width, plan.height};
 }
 
-OpenedPicture OpenPicture(const std::filesystem::path &path, const RenderOptions &options)
+OpenedPicture OpenPicture(const std::filesystem::path &path, const RenderOptions &options, int pageIndex,
+                          DpiAdjustment adjustment)
 {
     OpenedPicture opened;
-    const std::optional<std::vector<uint8_t>> bytes = ReadAll(path);
-    if (!bytes) {
-        opened.error = path.string() + ": the file cannot be read.";
-        return opened;
+    std::vector<uint8_t> bytes;
+    // A metafile is told by its first bytes; only then is all of it read.
+    if (SniffMetafile(ReadFileHeader(path))) {
+        if (const CodecResult read = ReadFileBytes(path, bytes); !read.ok()) {
+            opened.error = read.message();
+            return opened;
+        }
     }
-    if (const std::optional<MetafileInfo> info = ProbeMetafile(*bytes)) {
+    if (const std::optional<MetafileInfo> info = bytes.empty() ? std::nullopt : ProbeMetafile(bytes)) {
         const DeviceSize size = PictureRenderSize({info->width, info->height}, options);
         if (const std::optional<std::string> refused = CheckBitmapSize(size.width, size.height)) {
             opened.error = path.string() + ": " + *refused;
@@ -66,7 +117,7 @@ OpenedPicture OpenPicture(const std::filesystem::path &path, const RenderOptions
         {
             QPainterCanvas canvas(&image, options.antialias ? QPainterCanvas::Antialiasing::On
                                                                      : QPainterCanvas::Antialiasing::Off);
-            opened.metafile = PlayMetafile(*bytes, canvas, {0, 0, size.width, size.height});
+            opened.metafile = PlayMetafile(bytes, canvas, {0, 0, size.width, size.height});
         }
         if (opened.metafile->records == 0) {
             opened.error = path.string() + ": " + opened.metafile->error.value_or("the metafile holds no records") + '.';
@@ -76,19 +127,15 @@ OpenedPicture OpenPicture(const std::filesystem::path &path, const RenderOptions
         return opened;
     }
 
-    const ImageCodec *codec = FindCodecByContent(std::span(bytes->data(), std::min(bytes->size(), kSniffBytes)));
-    if (!codec)
-        codec = FindCodecByExtension(path.extension().string());
-    if (!codec) {
-        opened.error = path.string() + ": the format of this file is not one the program reads.";
-        return opened;
-    }
-    QImage image;
-    const CodecResult read = codec->read(path, image, opened.resolution);
-    if (!read.ok()) {
+    RasterPicture raster;
+    if (const CodecResult read = OpenRasterPicture(path, pageIndex, raster, adjustment); !read.ok()) {
         opened.error = read.message();
         return opened;
     }
+    QImage image = std::move(raster.image);
+    opened.resolution = raster.resolution;
+    opened.pageCount = raster.pageCount;
+    opened.pageIndex = raster.pageIndex;
     if (options.size != 5) {
         const DeviceSize size = PictureRenderSize({image.width(), image.height()}, options);
         if (const std::optional<std::string> refused = CheckBitmapSize(size.width, size.height)) {

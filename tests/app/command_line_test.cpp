@@ -66,9 +66,10 @@ TEST(CommandLine, PrintFormatAndBatchOptions)
     EXPECT_TRUE(cl.autoRotate && cl.keepTree && cl.adjustDpi && cl.hidden);
     EXPECT_EQ(cl.jobs, 0);
     EXPECT_EQ((std::array{cl.shard.index, cl.shard.count}), (std::array{1, 4}));
-    const std::vector<std::pair<std::string, std::string>> formats = {
-        {"/col=", "1"}, {"/tif_comp=", "4"}, {"/pcx-comp=", "rle"}};
-    EXPECT_EQ(cl.formatOptions, formats);
+    const WriteParameters &w = cl.writeParameters;
+    EXPECT_EQ(w.colourDepth, ColourDepth::Bilevel);
+    EXPECT_EQ(w.tiffCompression, TiffCompression::Group4Fax);
+    EXPECT_EQ(w.pcxCompression, PcxCompression::Rle);
 }
 
 TEST(CommandLine, ValuesOutsideTheirListsBadNumbersAndUnknownOptions)
