@@ -122,6 +122,8 @@ PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings, c
         page.messages.push_back("corvane: " + input.string() + ": " + *rendered.error);
         return page;
     }
+    if (rendered.warning)
+        page.messages.push_back("corvane: " + input.string() + ": warning: " + *rendered.warning);
     page.picture = std::move(rendered.image);
     return page;
 }
