@@ -251,6 +251,11 @@ void PrintInput(const PlannedInput &planned, size_t position, const CommandLine 
     PrintDestination destination = run.destination;
     if (!destination.file.empty() && run.inputCount > 1)
         destination.file = NumberedName(destination.file, static_cast<int>(position) + 1);
+    std::error_code ec;
+    if (!destination.file.empty() && fs::exists(destination.file, ec) && fs::equivalent(planned.input, destination.file, ec)) {
+        fail(ConversionInputError, "corvane: " + name + ": the PDF file would overwrite the input; nothing was printed");
+        return;
+    }
     const PrintRunResult printed = PrintPages(destination, run.paper, options, firstPage, lastPage, load, result.messages);
     if (printed.error)
         fail(ConversionOutputError, "corvane: " + name + ": " + *printed.error);
@@ -283,12 +288,13 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
         fail(ConversionInputError, "corvane: " + name + ": The file doesn't exist.");
         return result;
     }
-    if (fs::exists(planned.output, ec) && fs::equivalent(planned.input, planned.output, ec)) {
-        fail(ConversionInputError, "corvane: " + name + ": the output would overwrite the input; nothing was written");
-        return result;
-    }
+    // A print writes no output beside the input.
     if (cl.printInsteadOfSave && print) {
         PrintInput(planned, position, cl, settings, *print, result);
+        return result;
+    }
+    if (fs::exists(planned.output, ec) && fs::equivalent(planned.input, planned.output, ec)) {
+        fail(ConversionInputError, "corvane: " + name + ": the output would overwrite the input; nothing was written");
         return result;
     }
     // Sub-folders mirrored under the target folder are made as they are needed.

@@ -1,13 +1,10 @@
 #include "print/print_filters.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 namespace corvane {
 

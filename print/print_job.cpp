@@ -166,8 +166,10 @@ PageRole RoleOfPage(int position, int count)
 std::string PrintJobTitle(const PrintPage &page)
 {
     std::string title = page.file.filename().string();
-    if (page.pageIndex != 0)
-        title += " " + std::to_string(page.pageIndex);
+    if (page.pageIndex != 0) {
+        title += ' ';
+        title += std::to_string(page.pageIndex);
+    }
     return title;
 }
 

@@ -65,7 +65,8 @@ std::string PrintJobTitle(const PrintPage &page);
 
 // Prints one page in its role: BeginDocument for WholeJob and FirstPage, NewPage for the others,
 // the page itself, then EndDocument for WholeJob and LastPage. `layout` replaces the one of the
-// settings (tiles pass theirs). False, with the device's error, when the device refused.
+// settings (tiles pass theirs). False when the device refused (its Error() says why) or the cancel
+// flag stopped the drawing (the document is then dropped).
 bool PrintPageInRole(PrintDevice &device, const PrintJobOptions &options, const PrintPage &page, PageRole role,
                      const PrintLayout *layout = nullptr);
 

@@ -22,6 +22,7 @@ class RecordingDevice : public PrintDevice {
 public:
     std::vector<std::string> events;
     std::vector<std::vector<std::string>> pages; // the drawing calls of each finished page
+    std::vector<std::vector<std::string>> pageCalls; // every canvas call of each finished page
     bool makesCopies = true;
     int refuseNewPageAt = -1; // the page number whose NewPage fails
 
@@ -83,6 +84,7 @@ private:
     void Keep()
     {
         pages.push_back(m_canvas.DrawingCalls());
+        pageCalls.push_back(m_canvas.Calls());
         m_canvas.ClearCalls();
     }
     RecordingCanvas m_canvas{600};
@@ -102,12 +104,16 @@ PrintPage Picture(int width, int height, int pageIndex = 0, double dpi = 100)
     return page;
 }
 
-// A drawing of one horizontal line from (0, 5) to (160, 5), viewed from 0..160 x 0..10 at 30
-// pixels a unit: 4800 x 300 pixels, 16 x 1 inches at the natural 300 dpi.
+// A drawing of one horizontal line from (0, 5) to (160, 5) on a layer of line weight 0.50 mm,
+// viewed from 0..160 x 0..10 at 30 pixels a unit: 4800 x 300 pixels, 16 x 1 inches at the
+// natural 300 dpi.
 PrintPage LineDrawing()
 {
-    test::Loaded loaded = test::Load(test::EntitiesSection(
-        {{"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "5"}, {"11", "160"}, {"21", "5"}}));
+    test::Loaded loaded = test::Load(test::DxfText(
+        {{"0", "SECTION"}, {"2", "TABLES"}, {"0", "TABLE"}, {"2", "LAYER"}, {"0", "LAYER"}, {"2", "WALLS"},
+         {"62", "7"}, {"370", "50"}, {"0", "ENDTAB"}, {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "ENTITIES"},
+         {"0", "LINE"}, {"8", "WALLS"}, {"10", "0"}, {"20", "5"}, {"11", "160"}, {"21", "5"}, {"0", "ENDSEC"},
+         {"0", "EOF"}}));
     PrintPage page;
     page.drawing = std::move(loaded.db);
     page.view.viewLeft = 0;
@@ -219,6 +225,15 @@ TEST(PrintJob, DrawingPlacedByScalesAndDeviceOffsets)
     EXPECT_EQ(device.pages[0], (std::vector<std::string>{"MoveTo(1200,2775)", "LineTo(3600,2775)", "LineTo(3600,2775)"}));
     // Dashes and hatches grow as the drawing does: 15 printed pixels for the picture's 30.
     EXPECT_EQ(device.patternScales, std::vector<double>{0.5});
+
+    // Line weights of the file are sized for the printer's resolution: 0.50 mm is 15 pixels at
+    // 600 dpi (the drawers' slightly bold 1/2000 inch a hundredth), where the picture has 2.
+    PrintPage weighted = LineDrawing();
+    weighted.renderOptions.lineWeightSelect = 0;
+    RecordingDevice weights;
+    ASSERT_TRUE(PrintPageInRole(weights, options, weighted, PageRole::WholeJob));
+    const std::vector<std::string> &calls = weights.pageCalls.at(0);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Pen(#000000,Solid,15)"), calls.end());
 }
 
 TEST(PrintJob, TilesOfADrawingTwoPagesWide)

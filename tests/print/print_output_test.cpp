@@ -112,11 +112,20 @@ protected:
     ProgramRun Corvane(const std::vector<std::string> &arguments, const std::string &cupsServer = {})
     {
         const std::string server = cupsServer.empty() ? (m_dir / "no-server.sock").string() : cupsServer;
-        std::string command = "cd " + Quoted(m_dir.string()) + " && env CUPS_SERVER=" + Quoted(server) +
-                              " CORVANE_INI=" + Quoted((m_dir / "corvane.ini").string()) + " " + Quoted(CORVANE_BINARY);
-        for (const std::string &argument : arguments)
-            command += " " + Quoted(argument);
-        command += " /noini >/dev/null 2>" + Quoted((m_dir / "stderr.txt").string());
+        std::string command = "cd ";
+        command += Quoted(m_dir.string());
+        command += " && env CUPS_SERVER=";
+        command += Quoted(server);
+        command += " CORVANE_INI=";
+        command += Quoted((m_dir / "corvane.ini").string());
+        command += ' ';
+        command += Quoted(CORVANE_BINARY);
+        for (const std::string &argument : arguments) {
+            command += ' ';
+            command += Quoted(argument);
+        }
+        command += " /noini >/dev/null 2>";
+        command += Quoted((m_dir / "stderr.txt").string());
         ProgramRun run;
         const int raw = std::system(command.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -277,6 +286,33 @@ TEST_F(PrintOutput, PagesOfATiffCaptionsCopiesAndOrientation)
     pages = Rasterise(m_dir / "upright.pdf");
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_TRUE(SheetIs(pages[0], 2100, 2970)) << pages[0].width() << " x " << pages[0].height() << " portrait without /autorot";
+}
+
+TEST_F(PrintOutput, GammaAndTurnOfRasterPictures)
+{
+    SKIP_IF_TOOLS_MISSING(m_tools);
+    // "/prn_gc=2" brightens a grey of 64 to 128; without it the grey stays.
+    QImage grey(100, 100, QImage::Format_RGB888);
+    grey.fill(QColor(64, 64, 64));
+    ASSERT_TRUE(SaveImageFile(grey, {100, 100}, m_dir / "grey.png").ok());
+    for (const auto &[gamma, expected] : {std::pair<std::string, int>{"1", 64}, {"2", 128}}) {
+        const ProgramRun run = Corvane({"grey.png", "/sa=prn", "/prn_file=grey.pdf", "/prn_gc=" + gamma});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<QImage> pages = Rasterise(m_dir / "grey.pdf");
+        ASSERT_EQ(pages.size(), 1u);
+        // One inch square at the top left: its middle is 12.7 mm in.
+        EXPECT_NEAR(qGray(pages[0].pixel(127, 127)), expected, 3) << "gamma " << gamma;
+    }
+
+    // "/rot=90" turns a raster picture before it is printed: the bar 2 inches long and 0.2 inch
+    // high stands upright.
+    const ProgramRun run = Corvane({"scan.tif", "/sa=prn", "/prn_file=turned.pdf", "/prn_pn=1", "/rot=90"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<QImage> pages = Rasterise(m_dir / "turned.pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    const QRect bar = DarkBox(pages[0]);
+    EXPECT_NEAR(bar.width() / 10.0, 5.08, 0.5);
+    EXPECT_NEAR(bar.height() / 10.0, 50.8, 0.5);
 }
 
 TEST_F(PrintOutput, RunsWithoutPrinterOrFile)
