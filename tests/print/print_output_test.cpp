@@ -288,7 +288,7 @@ TEST_F(PrintOutput, PagesOfATiffCaptionsCopiesAndOrientation)
     EXPECT_TRUE(SheetIs(pages[0], 2100, 2970)) << pages[0].width() << " x " << pages[0].height() << " portrait without /autorot";
 }
 
-TEST_F(PrintOutput, GammaAndTurnOfRasterPictures)
+TEST_F(PrintOutput, GammaTurnAndMetafiles)
 {
     SKIP_IF_TOOLS_MISSING(m_tools);
     // "/prn_gc=2" brightens a grey of 64 to 128; without it the grey stays.
@@ -313,6 +313,15 @@ TEST_F(PrintOutput, GammaAndTurnOfRasterPictures)
     const QRect bar = DarkBox(pages[0]);
     EXPECT_NEAR(bar.width() / 10.0, 5.08, 0.5);
     EXPECT_NEAR(bar.height() / 10.0, 50.8, 0.5);
+
+    // A metafile prints as the picture it opens to, here fitted to the width of A4: the line
+    // spans 100 of the picture's 106 units.
+    ASSERT_EQ(Corvane({"line.dxf", "/sa=emf"}).status, 0);
+    const ProgramRun metafile = Corvane({"line.emf", "/sa=prn", "/prn_file=meta.pdf", "/prn_size=3", "/prn_is=2"});
+    ASSERT_EQ(metafile.status, 0) << metafile.err;
+    const std::vector<QImage> metafilePages = Rasterise(m_dir / "meta.pdf");
+    ASSERT_EQ(metafilePages.size(), 1u);
+    EXPECT_NEAR(LongestDarkRun(metafilePages[0]).Length(), 210 * 100 / 106.0, 1.0);
 }
 
 TEST_F(PrintOutput, RunsWithoutPrinterOrFile)
@@ -339,6 +348,13 @@ TEST_F(PrintOutput, RunsWithoutPrinterOrFile)
                            "paper is used\n"),
               std::string::npos)
         << run.err;
+
+    // The PDF file never replaces an input.
+    const auto before = fs::file_size(m_dir / "line.dxf");
+    run = Corvane({"line.dxf", "/sa=prn", "/prn_file=line.dxf"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("the PDF file would overwrite the input"), std::string::npos) << run.err;
+    EXPECT_EQ(fs::file_size(m_dir / "line.dxf"), before);
 
     // A missing input fails alone.
     run = Corvane({"nothing.dxf", "/sa=prn", "/prn_file=nothing.pdf"});
