@@ -5,6 +5,7 @@
 
 #include "support/cups_server.h"
 #include "support/external_tool.h"
+#include "support/program_run.h"
 #include "support/temporary_folder.h"
 
 #include <QImage>
@@ -20,12 +21,8 @@ namespace fs = std::filesystem;
 namespace corvane {
 namespace {
 
+using test::ProgramRun;
 using test::Quoted;
-
-struct ProgramRun {
-    int status = -1;
-    std::string err;
-};
 
 // A run of dark pixels along a row or a column of a page rasterised at 254 dpi, where a pixel is a
 // tenth of a millimetre.
@@ -109,31 +106,11 @@ protected:
 
     // Runs the program in the test folder with a settings file of its own, asking the print
     // server at `cupsServer` (by default one that does not exist) for its printers.
-    ProgramRun Corvane(const std::vector<std::string> &arguments, const std::string &cupsServer = {})
+    ProgramRun Corvane(std::vector<std::string> arguments, const std::string &cupsServer = {})
     {
         const std::string server = cupsServer.empty() ? (m_dir / "no-server.sock").string() : cupsServer;
-        std::string command = "cd ";
-        command += Quoted(m_dir.string());
-        command += " && env CUPS_SERVER=";
-        command += Quoted(server);
-        command += " CORVANE_INI=";
-        command += Quoted((m_dir / "corvane.ini").string());
-        command += ' ';
-        command += Quoted(CORVANE_BINARY);
-        for (const std::string &argument : arguments) {
-            command += ' ';
-            command += Quoted(argument);
-        }
-        command += " /noini >/dev/null 2>";
-        command += Quoted((m_dir / "stderr.txt").string());
-        ProgramRun run;
-        const int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream in(m_dir / "stderr.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        run.err = text.str();
-        return run;
+        arguments.push_back("/noini");
+        return test::RunCorvane(m_dir, arguments, "CUPS_SERVER=" + test::ShellQuoted(server));
     }
 
     // The pages of a PDF file rasterised in grey at 254 dpi.
