@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -72,6 +75,88 @@ TEST_F(Conversion, SampleDrawingMatchesItsGoldenPicture)
         fs::copy_file(m_dir / "floor.png", saved, fs::copy_options::overwrite_existing);
         ADD_FAILURE() << differing << " pixels differ from " << goldenPath << "; the picture made is " << saved;
     }
+
+    // The golden picture was made by the program itself; this check is not. Every LINE of the
+    // sample on a layer that is shown leaves ink at its middle, where the header's window (plus
+    // 3 % margins) scaled to fit 600 x 600 puts it; lines on frozen or switched-off layers
+    // leave none.
+    std::ifstream in(sample);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        lines.push_back(line.substr(line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' ')));
+    }
+    std::map<std::string, bool> layerShown;
+    struct Segment {
+        std::string layer;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    };
+    std::vector<Segment> segments;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+        if (lines[i] != "0" || (lines[i + 1] != "LAYER" && lines[i + 1] != "LINE"))
+            continue;
+        const bool layer = lines[i + 1] == "LAYER";
+        std::string name;
+        int flags = 0, colour = 7;
+        Segment segment{"0"};
+        for (size_t j = i + 2; j + 1 < lines.size() && lines[j] != "0"; j += 2) {
+            const std::string &code = lines[j];
+            const std::string &value = lines[j + 1];
+            if (code == "2")
+                name = value;
+            else if (code == "70")
+                flags = std::stoi(value);
+            else if (code == "62")
+                colour = std::stoi(value);
+            else if (code == "8")
+                segment.layer = value;
+            else if (code == "10")
+                segment.x1 = std::stod(value);
+            else if (code == "20")
+                segment.y1 = std::stod(value);
+            else if (code == "11")
+                segment.x2 = std::stod(value);
+            else if (code == "21")
+                segment.y2 = std::stod(value);
+        }
+        if (layer)
+            layerShown[name] = (flags & 1) == 0 && colour >= 0;
+        else
+            segments.push_back(segment);
+    }
+    ASSERT_EQ(segments.size(), 29u);
+    const double left = -0.03 * 1200, top = 800 + 0.03 * 800;
+    const double scale = std::min(600 / (1.06 * 1200), 600 / (1.06 * 800));
+    auto inkNear = [&](double x, double y) {
+        const int px = static_cast<int>(std::lround((x - left) * scale));
+        const int py = static_cast<int>(std::lround((top - y) * scale));
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (actual.valid(px + dx, py + dy) && actual.pixel(px + dx, py + dy) != qRgb(255, 255, 255))
+                    return true;
+            }
+        }
+        return false;
+    };
+    // Dashed line types leave gaps: a stretch of 24 pixels about the middle holds some ink.
+    auto inkAlong = [&](const Segment &seg) {
+        const double length = std::hypot(seg.x2 - seg.x1, seg.y2 - seg.y1) * scale;
+        for (int step = -12; step <= 12; ++step) {
+            const double t = 0.5 + (length > 0 ? step / length : 0);
+            if (t >= 0 && t <= 1 && inkNear(seg.x1 + (seg.x2 - seg.x1) * t, seg.y1 + (seg.y2 - seg.y1) * t))
+                return true;
+        }
+        return false;
+    };
+    int shown = 0;
+    for (const Segment &seg : segments) {
+        const bool visible = layerShown.contains(seg.layer) ? layerShown[seg.layer] : true;
+        shown += visible;
+        EXPECT_EQ(inkAlong(seg), visible)
+            << "line (" << seg.x1 << ", " << seg.y1 << ") to (" << seg.x2 << ", " << seg.y2 << ") on " << seg.layer;
+    }
+    EXPECT_GT(shown, 20);
 }
 
 TEST_F(Conversion, ExitStatusesAndMessages)
