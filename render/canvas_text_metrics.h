@@ -4,12 +4,17 @@
 #include "render/canvas.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace corvane {
 
 // Text metrics measured through a canvas with the faces the text drawers choose: the style's face
 // when the canvas has it installed, the "Font name" of the options otherwise. Loading with these
 // gives texts boxes that hold what the drawers draw on such a canvas.
+//
+// The drawers place glyphs by their advances alone (no kerning), so a line's width is the sum of
+// its characters' advances: each character is measured once per face and remembered, which keeps
+// loads of many texts fast. Scripts whose shaping narrows a run only come out a little wide.
 class CanvasTextMetrics final : public TextMetrics {
 public:
     CanvasTextMetrics(Canvas &canvas, std::string defaultFace);
@@ -17,8 +22,13 @@ public:
     double LineWidth(std::string_view utf8, std::string_view styleFace) override;
 
 private:
+    const std::string &FaceFor(std::string_view styleFace);
+    double Advance(const std::string &face, char32_t character);
+
     Canvas &m_canvas;
     std::string m_defaultFace;
+    std::unordered_map<std::string, std::string> m_faces; // style face -> face drawn with
+    std::unordered_map<std::string, std::unordered_map<char32_t, double>> m_advances;
 };
 
 } // namespace corvane
