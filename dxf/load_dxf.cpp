@@ -59,6 +59,44 @@ void ReadHeaderVariable(DxfReader &r, TakeGroup &&take)
     r.StepBack();
 }
 
+// The header variables the reader keeps: one row per group of a variable, with what its value
+// sets.
+struct HeaderGroup {
+    std::string_view variable;
+    int code;
+    void (*take)(DxfReader &, DrawingDatabase &);
+};
+
+constexpr HeaderGroup HeaderGroups[] = {
+    {"$EXTMIN", 10, [](DxfReader &r, DrawingDatabase &db) { db.headerExtents.minX = r.ValueDouble(); }},
+    {"$EXTMIN", 20, [](DxfReader &r, DrawingDatabase &db) { db.headerExtents.minY = r.ValueDouble(); }},
+    // Some writers leave $EXTMAX unset as text; it then counts as 0.
+    {"$EXTMAX", 10, [](DxfReader &r, DrawingDatabase &db) { db.headerExtents.maxX = r.ValueDoubleOr(0); }},
+    {"$EXTMAX", 20, [](DxfReader &r, DrawingDatabase &db) { db.headerExtents.maxY = r.ValueDoubleOr(0); }},
+    {"$PEXTMIN", 10, [](DxfReader &r, DrawingDatabase &db) { db.paperExtents.minX = r.ValueDouble(); }},
+    {"$PEXTMIN", 20, [](DxfReader &r, DrawingDatabase &db) { db.paperExtents.minY = r.ValueDouble(); }},
+    {"$PEXTMAX", 10, [](DxfReader &r, DrawingDatabase &db) { db.paperExtents.maxX = r.ValueDouble(); }},
+    {"$PEXTMAX", 20, [](DxfReader &r, DrawingDatabase &db) { db.paperExtents.maxY = r.ValueDouble(); }},
+    {"$PDMODE", 70, [](DxfReader &r, DrawingDatabase &db) { db.pointMode = r.ValueInt(); }},
+    {"$PDSIZE", 40, [](DxfReader &r, DrawingDatabase &db) { db.pointSize = r.ValueDouble(); }},
+    {"$TILEMODE", 70, [](DxfReader &r, DrawingDatabase &db) { db.tileMode = r.ValueInt(); }},
+    // Line weights are in hundredths of a millimetre; metric drawing units are millimetres.
+    {"$MEASUREMENT", 70,
+     [](DxfReader &r, DrawingDatabase &db) {
+         const int32_t measurement = r.ValueInt();
+         if (measurement == 0)
+             db.measurementFactor = 1.0f;
+         else if (measurement == 1)
+             db.measurementFactor = 0.03937008f;
+     }},
+    {"$ACADVER", 1,
+     [](DxfReader &r, DrawingDatabase &db) {
+         db.acadVersion = std::string(r.Value());
+         r.Decoder().SetVersion(db.acadVersion);
+     }},
+    {"$DWGCODEPAGE", 3, [](DxfReader &r, DrawingDatabase &) { r.Decoder().SetCodePage(r.Value()); }},
+};
+
 // One pass of the dispatcher over the whole file.
 class Dispatcher {
 public:
@@ -154,74 +192,15 @@ private:
     {
         DxfReader &r = m_reader;
         const std::string_view name = r.Value();
-        DrawingDatabase &db = m_db;
-        if (name == "$EXTMIN") {
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 10)
-                    db.headerExtents.minX = r.ValueDouble();
-                else if (code == 20)
-                    db.headerExtents.minY = r.ValueDouble();
-            });
-        } else if (name == "$EXTMAX") {
-            // Some writers leave $EXTMAX unset as text; it then counts as 0.
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 10)
-                    db.headerExtents.maxX = r.ValueDoubleOr(0);
-                else if (code == 20)
-                    db.headerExtents.maxY = r.ValueDoubleOr(0);
-            });
-        } else if (name == "$PEXTMIN") {
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 10)
-                    db.paperExtents.minX = r.ValueDouble();
-                else if (code == 20)
-                    db.paperExtents.minY = r.ValueDouble();
-            });
-        } else if (name == "$PEXTMAX") {
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 10)
-                    db.paperExtents.maxX = r.ValueDouble();
-                else if (code == 20)
-                    db.paperExtents.maxY = r.ValueDouble();
-            });
-        } else if (name == "$PDMODE") {
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 70)
-                    db.pointMode = r.ValueInt();
-            });
-        } else if (name == "$PDSIZE") {
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 40)
-                    db.pointSize = r.ValueDouble();
-            });
-        } else if (name == "$TILEMODE") {
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 70)
-                    db.tileMode = r.ValueInt();
-            });
-        } else if (name == "$MEASUREMENT") {
-            int32_t measurement = -1;
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 70)
-                    measurement = r.ValueInt();
-            });
-            // Line weights are in hundredths of a millimetre; metric drawing units are millimetres.
-            if (measurement == 0)
-                db.measurementFactor = 1.0f;
-            else if (measurement == 1)
-                db.measurementFactor = 0.03937008f;
-        } else if (name == "$ACADVER") {
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 1)
-                    db.acadVersion = std::string(r.Value());
-            });
-            r.Decoder().SetVersion(db.acadVersion);
-        } else if (name == "$DWGCODEPAGE") {
-            ReadHeaderVariable(r, [&](int code) {
-                if (code == 3)
-                    r.Decoder().SetCodePage(r.Value());
-            });
-        }
+        const auto known = [&](const HeaderGroup &row) { return row.variable == name; };
+        if (std::none_of(std::begin(HeaderGroups), std::end(HeaderGroups), known))
+            return;
+        ReadHeaderVariable(r, [&](int code) {
+            for (const HeaderGroup &row : HeaderGroups) {
+                if (row.variable == name && row.code == code)
+                    row.take(r, m_db);
+            }
+        });
     }
 
     void StartSection()
