@@ -8,6 +8,7 @@
 #include "output/open_picture.h"
 #include "output/save_image.h"
 #include "output/save_metafile.h"
+#include "output/save_vector.h"
 #include "codecs/codec_support.h"
 #include "print/paper_size.h"
 #include "print/print_job.h"
@@ -315,10 +316,11 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
         rotation += 360;
     const bool turned = rotation > 0.0001;
     const std::optional<MetafileKind> metafile = MetafileKindOf(planned.output);
+    const std::optional<VectorKind> vector = VectorKindOf(planned.output);
     const bool drawing = LowerExtension(planned.input) == ".dxf";
 
-    if (drawing && metafile) {
-        // Metafiles keep the vectors: the drawing is drawn into the metafile itself.
+    if (drawing && (metafile || vector)) {
+        // Metafiles, PDF and SVG keep the vectors: the drawing is drawn into the file itself.
         PagePicture loaded = LoadDrawingFile(planned.input, settings);
         take(loaded);
         if (!loaded.db)
@@ -328,9 +330,10 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
             fail(ConversionOutputError, "corvane: " + name + ": " + *plan.error);
             return result;
         }
-        const MetafileSaveResult saved = SaveDrawingMetafile(
-            *loaded.db, renderOptions, {plan, turned ? rotation : 0, DrawingResolution(settings), 96}, planned.output,
-            *metafile);
+        const DrawingMetafileRequest request{plan, turned ? rotation : 0, DrawingResolution(settings), 96};
+        const MetafileSaveResult saved =
+            metafile ? SaveDrawingMetafile(*loaded.db, renderOptions, request, planned.output, *metafile)
+                     : SaveDrawingVector(*loaded.db, renderOptions, request, planned.output, *vector);
         for (const std::string &warning : saved.warnings)
             result.messages.push_back("corvane: " + planned.output.string() + ": warning: " + warning);
         if (!saved.ok())
@@ -367,8 +370,10 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
             }
         }
         const PageTarget target = TargetOfPage(planned, index, pageCount, index == firstPage, oneTiff);
-        if (metafile) {
-            const MetafileSaveResult saved = SavePictureMetafile(page.picture, page.resolution, target.path, *metafile);
+        if (metafile || vector == VectorKind::Svg) {
+            const MetafileSaveResult saved =
+                metafile ? SavePictureMetafile(page.picture, page.resolution, target.path, *metafile)
+                         : SavePictureSvg(page.picture, page.resolution, target.path);
             if (!saved.ok()) {
                 fail(ConversionOutputError, "corvane: " + saved.message());
                 return result;

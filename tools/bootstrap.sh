@@ -10,14 +10,14 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
-  qt6-base-dev libgl-dev libpng-dev zlib1g-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libpng-dev zlib1g-dev
   libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev libraw-dev
   fonts-liberation2 fonts-dejavu-core
 )
 test_packages=(
   python3 python3-numpy python3-pil python3-ezdxf
   inkscape libwmf-bin
-  imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools poppler-utils ghostscript
+  imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools poppler-utils ghostscript librsvg2-bin
   cups printer-driver-cups-pdf
 )
 if [ "${1:-}" = "--tests" ]; then

@@ -1,6 +1,7 @@
 #include "render/qt/qpainter_canvas.h"
 
 #include <QFontDatabase>
+#include <QPaintEngine>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainterPath>
@@ -130,6 +131,7 @@ QPainterCanvas::QPainterCanvas(QPaintDevice *device, Antialiasing antialiasing)
         m_painter.setBrushOrigin(0, 0);
         // Let the brush transform of ApplyBrush scale the hatch patterns on fine devices.
         m_painter.setRenderHint(QPainter::NonCosmeticBrushPatterns, true);
+        m_vectorDevice = m_painter.paintEngine() && m_painter.paintEngine()->type() != QPaintEngine::Raster;
     }
     // The base class starts with a pen, brush and font without telling the back end.
     ApplyPen(CurrentPen());
@@ -139,12 +141,14 @@ QPainterCanvas::QPainterCanvas(QPaintDevice *device, Antialiasing antialiasing)
 
 QPainterCanvas::~QPainterCanvas()
 {
+    FlushPolyline();
     if (Active())
         m_painter.end();
 }
 
 void QPainterCanvas::SetPatternScale(double scale)
 {
+    FlushPolyline();
     m_patternScale = scale > 0 ? scale : 0;
     ApplyPen(CurrentPen());
     ApplyBrush(CurrentBrush());
@@ -152,21 +156,31 @@ void QPainterCanvas::SetPatternScale(double scale)
 
 void QPainterCanvas::DoPenChanged(const Pen &pen)
 {
+    // Drawers set the pen of every entity; an unchanged one changes nothing, and on vector
+    // devices the lines of entities drawn alike stay one polyline.
+    if (pen == m_appliedPen)
+        return;
+    FlushPolyline();
     ApplyPen(pen);
 }
 
 void QPainterCanvas::DoBrushChanged(const Brush &brush)
 {
+    if (brush == m_appliedBrush)
+        return;
+    FlushPolyline();
     ApplyBrush(brush);
 }
 
 void QPainterCanvas::DoFontChanged(const FontDesc &font)
 {
+    FlushPolyline();
     ApplyFont(font);
 }
 
 void QPainterCanvas::ApplyPen(const Pen &pen)
 {
+    m_appliedPen = pen;
     if (!pen.colour) {
         m_qpen = QPen(Qt::NoPen);
         m_cosmeticPen = false;
@@ -195,6 +209,7 @@ void QPainterCanvas::ApplyPen(const Pen &pen)
 
 void QPainterCanvas::ApplyBrush(const Brush &brush)
 {
+    m_appliedBrush = brush;
     const Qt::BrushStyle pattern = HatchPattern(brush.style);
     m_qbrush = QBrush(ToQColor(brush.colour), pattern);
     if (pattern != Qt::SolidPattern && pattern != Qt::NoBrush) {
@@ -273,10 +288,30 @@ QFontMetricsF QPainterCanvas::Metrics(const QFont &font) const
     return m_device ? QFontMetricsF(font, m_device) : QFontMetricsF(font);
 }
 
+void QPainterCanvas::FlushPolyline()
+{
+    if (m_polyline.size() >= 2) {
+        m_painter.setPen(m_qpen);
+        m_painter.drawPolyline(m_polyline);
+    }
+    m_polyline.clear();
+}
+
 void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
 {
     if (!Active() || m_qpen.style() == Qt::NoPen)
         return;
+    if (m_vectorDevice) {
+        if (from == to)
+            return;
+        const double offset = StrokeOffset();
+        if (m_polyline.isEmpty() || m_polyline.back() != ToQPointF(from, offset)) {
+            FlushPolyline();
+            m_polyline << ToQPointF(from, offset);
+        }
+        m_polyline << ToQPointF(to, offset);
+        return;
+    }
     m_painter.setPen(m_qpen);
     if (!m_cosmeticPen) {
         const double offset = StrokeOffset();
@@ -314,6 +349,7 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
 
 void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points)
 {
+    FlushPolyline();
     if (!Active() || m_qpen.style() == Qt::NoPen)
         return;
     const double offset = StrokeOffset();
@@ -325,13 +361,14 @@ void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoin
     // cover both end points; a solid curve drawing its end point, which the next line or curve
     // starts on anyway, changes nothing. Dashed curves keep flat caps for exact dash lengths.
     QPen pen = m_qpen;
-    if (m_cosmeticPen && pen.style() == Qt::SolidLine)
+    if (m_cosmeticPen && pen.style() == Qt::SolidLine && !m_vectorDevice)
         pen.setCapStyle(Qt::SquareCap);
     m_painter.strokePath(path, pen);
 }
 
 void QPainterCanvas::DoEllipse(const DeviceRect &box)
 {
+    FlushPolyline();
     if (!Active())
         return;
     // GDI's box reaches one pixel beyond the ellipse on the right and at the bottom, while Qt's
@@ -347,6 +384,7 @@ void QPainterCanvas::DoEllipse(const DeviceRect &box)
 
 void QPainterCanvas::DoPolygon(std::span<const DevicePoint> points)
 {
+    FlushPolyline();
     if (!Active())
         return;
     QPolygonF polygon;
@@ -374,6 +412,7 @@ void QPainterCanvas::DoPolygon(std::span<const DevicePoint> points)
 
 void QPainterCanvas::DoFillPath(const DevicePath &path)
 {
+    FlushPolyline();
     if (!Active() || m_qbrush.style() == Qt::NoBrush)
         return;
     m_painter.fillPath(ToPainterPath(path), m_qbrush);
@@ -381,6 +420,7 @@ void QPainterCanvas::DoFillPath(const DevicePath &path)
 
 void QPainterCanvas::DoFillBackground(Rgb colour)
 {
+    FlushPolyline();
     if (!Active())
         return;
     // The whole target, whatever clip rectangle is set.
@@ -392,6 +432,7 @@ void QPainterCanvas::DoFillBackground(Rgb colour)
 
 void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
 {
+    FlushPolyline();
     if (!Active() || utf8.empty())
         return;
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -450,6 +491,7 @@ bool QPainterCanvas::DoIsFontAvailable(std::string_view face)
 
 void QPainterCanvas::DoStretchBitmap(const RgbImageView &image, const DeviceRect &target)
 {
+    FlushPolyline();
     if (!Active() || image.stride < image.width * 3)
         return;
     const int width = target.right - target.left;
@@ -473,6 +515,7 @@ void QPainterCanvas::DoStretchBitmap(const RgbImageView &image, const DeviceRect
 
 void QPainterCanvas::DoSetClipRect(const std::optional<DeviceRect> &clip)
 {
+    FlushPolyline();
     if (!Active())
         return;
     if (!clip) {

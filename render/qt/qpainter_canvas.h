@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <QStringList>
 
 #include <optional>
@@ -69,12 +70,16 @@ private:
     // of its device points when painting is smoothed; 0 when it is not.
     double StrokeOffset() const;
     QFontMetricsF Metrics(const QFont &font) const;
+    // Draws the lines collected for a vector device as one polyline.
+    void FlushPolyline();
 
     QPaintDevice *m_device;
     Antialiasing m_antialiasing;
     QPainter m_painter;
 
     // The current canvas state in Qt terms; every draw call applies what it uses.
+    Pen m_appliedPen;     // what m_qpen was made from
+    Brush m_appliedBrush; // what m_qbrush was made from
     QPen m_qpen{Qt::NoPen};
     bool m_cosmeticPen = true; // 1 pixel wide, drawn with the end-point rule of DoLineTo
     QBrush m_qbrush;
@@ -83,6 +88,11 @@ private:
     double m_patternScale = 0;
 
     std::optional<QStringList> m_families; // the installed families, read on first use
+
+    // On devices that keep vectors (PDF, SVG, printers) lines that follow one another with one
+    // pen become one polyline, which keeps the file small; pixel rules do not apply there.
+    bool m_vectorDevice = false;
+    QPolygonF m_polyline;
 };
 
 } // namespace corvane

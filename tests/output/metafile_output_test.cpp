@@ -6,6 +6,7 @@
 #include "render/metafile_player.h"
 
 #include "render/metafile_test_support.h"
+#include "support/ink_compare.h"
 #include "support/program_run.h"
 #include "support/temporary_folder.h"
 
@@ -47,71 +48,6 @@ std::string Quoted(const fs::path &path)
     quoted.append(path.string());
     quoted.push_back('\'');
     return quoted;
-}
-
-// Ink overlap of two renderings of one drawing. The shared tools' inkcompare.py decides when
-// it is beside the checkout with the Python modules it needs; without it the same measure is
-// taken here on a common grid: ink is what differs from the corner colour by more than 48, and
-// each image's ink counts as matched within 2 pixels of the other's.
-double InkF1(const fs::path &a, const fs::path &b)
-{
-    const fs::path script = fs::path(CORVANE_SHARED_DIR) / "tools/inkcompare.py";
-    if (fs::exists(script) && Shell("/usr/bin/python3 -c 'import numpy, PIL' 2>/dev/null")) {
-        const std::string command = "/usr/bin/python3 " + Quoted(script) + ' ' + Quoted(a) + ' ' + Quoted(b);
-        std::string output;
-        if (FILE *pipe = popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (fgets(buffer, sizeof buffer, pipe))
-                output += buffer;
-            pclose(pipe);
-        }
-        const size_t at = output.rfind("f1=");
-        return at == std::string::npos ? 0.0 : std::stod(output.substr(at + 3));
-    }
-    QImage first(QString::fromStdString(a.string())), second(QString::fromStdString(b.string()));
-    if (first.isNull() || second.isNull())
-        return 0.0;
-    first = first.convertToFormat(QImage::Format_RGB888);
-    second = second.scaled(first.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB888);
-    auto ink = [](const QImage &image) {
-        const QColor corner = image.pixelColor(0, 0);
-        std::vector<bool> mask(static_cast<size_t>(image.width()) * image.height());
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                mask[static_cast<size_t>(y) * image.width() + x] =
-                    std::max({std::abs(c.red() - corner.red()), std::abs(c.green() - corner.green()),
-                              std::abs(c.blue() - corner.blue())}) > 48;
-            }
-        return mask;
-    };
-    const std::vector<bool> inkA = ink(first), inkB = ink(second);
-    const int w = first.width(), h = first.height();
-    auto near = [&](const std::vector<bool> &mask, int x, int y) {
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx) {
-                const int px = x + dx, py = y + dy;
-                if (px >= 0 && py >= 0 && px < w && py < h && mask[static_cast<size_t>(py) * w + px])
-                    return true;
-            }
-        return false;
-    };
-    size_t a_total = 0, a_hit = 0, b_total = 0, b_hit = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (inkA[static_cast<size_t>(y) * w + x]) {
-                ++a_total;
-                a_hit += near(inkB, x, y);
-            }
-            if (inkB[static_cast<size_t>(y) * w + x]) {
-                ++b_total;
-                b_hit += near(inkA, x, y);
-            }
-        }
-    if (a_total == 0 || b_total == 0)
-        return a_total == b_total ? 1.0 : 0.0;
-    const double precision = static_cast<double>(a_hit) / a_total, recall = static_cast<double>(b_hit) / b_total;
-    return precision + recall == 0 ? 0 : 2 * precision * recall / (precision + recall);
 }
 
 // A drawing with a kind of each family: lines, circle, arc, ellipse, a wide polyline with a
@@ -353,13 +289,13 @@ TEST_F(MetafileOutput, MetafilesShowWhatThePngShows)
         // Our player, at the size the default settings give the frame.
         const fs::path back = folder / "back";
         ASSERT_EQ(Corvane({metafile.string(), "/sa=png", "/noini", "/tardir=" + back.string()}), 0) << Errors();
-        EXPECT_GE(InkF1(png, back / (std::string(c.drawing) + ".png")), 0.9) << "our player";
+        EXPECT_GE(test::InkF1(png, back / (std::string(c.drawing) + ".png")), 0.9) << "our player";
 
         if (inkscape) {
             const fs::path exported = folder / "inkscape.png";
             ASSERT_TRUE(Shell("inkscape " + Quoted(metafile) + " --export-type=png --export-background=white "
                             "--export-background-opacity=1 --export-filename=" + Quoted(exported) + " >/dev/null 2>&1"));
-            EXPECT_GE(InkF1(png, exported), 0.9) << "Inkscape";
+            EXPECT_GE(test::InkF1(png, exported), 0.9) << "Inkscape";
         }
         if (wmf2gd && std::string(c.extension) == "wmf") {
             // libwmf draws dashed pens with dashes of its own lengths, which moves ink along the
@@ -369,7 +305,7 @@ TEST_F(MetafileOutput, MetafilesShowWhatThePngShows)
             ASSERT_TRUE(Shell("wmf2gd --maxwidth=" + std::to_string(reference.width()) + " --maxheight=" +
                               std::to_string(reference.height()) + " --maxpect -t png -o " + Quoted(exported) + ' ' +
                               Quoted(metafile) + " >/dev/null 2>&1"));
-            EXPECT_GE(InkF1(png, exported), 0.8) << "libwmf";
+            EXPECT_GE(test::InkF1(png, exported), 0.8) << "libwmf";
         }
     }
     if (!inkscape || !wmf2gd)
