@@ -1,7 +1,7 @@
-// Test entry point: a QGuiApplication on the offscreen platform, so that the Qt back ends can
-// use fonts and paint devices without a display, then every test.
+// Test entry point: a QApplication on the offscreen platform, so that the Qt back ends can use
+// fonts and paint devices and the window's tests their widgets without a display, then every test.
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,7 @@
 int main(int argc, char *argv[])
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -17,6 +17,7 @@ test_packages=(
   python3 python3-numpy python3-pil python3-ezdxf
   inkscape libwmf-bin
   imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools poppler-utils ghostscript
+  xvfb xdotool x11-utils
 )
 if [ "${1:-}" = "--tests" ]; then
   shift
