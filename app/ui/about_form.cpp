@@ -77,6 +77,8 @@ TAboutForm::TAboutForm(const std::filesystem::path &programFolder, QWidget *pare
     table->resizeColumnsToContents();
     table->horizontalHeader()->setStretchLastSection(true);
     table->setMinimumWidth(table->horizontalHeader()->length() + 24);
+    // Every library in sight without scrolling.
+    table->setMinimumHeight(table->horizontalHeader()->height() + table->verticalHeader()->length() + 6);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("OKButton");

@@ -59,6 +59,10 @@ constexpr int kViewRenderDelayMs = 120;
 // reduces the view.
 constexpr int kSmallestRender = 16;
 
+// The largest whole picture a drawing is zoomed to: a hundred million pixels a side, well inside
+// the device coordinates the drawers keep exact.
+constexpr double kLargestPicture = 1e8;
+
 QString FromPath(const fs::path &path) { return QString::fromStdString(path.string()); }
 fs::path ToPath(const QString &path) { return fs::path(path.toStdString()); }
 
@@ -145,7 +149,10 @@ TDrawForm::TDrawForm(Settings &settings, WindowEnvironment environment, QWidget 
     // The window comes back where it was; the first time it fills the screen.
     const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(m_settings.main.windowGeometry));
     if (geometry.isEmpty() || !restoreGeometry(geometry)) {
-        resize(1024, 720);
+        // Filling the work area by hand as well keeps the size where no window manager
+        // maximises windows.
+        if (const QScreen *screen = this->screen())
+            setGeometry(screen->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
     }
 }
@@ -257,7 +264,9 @@ void TDrawForm::BuildActions()
     connect(zoomOut, &QAction::triggered, this, &TDrawForm::ZoomOut);
     QAction *zoomIn = MakeAction("ZoomIn1", "Zoom&In", pic(CommandPicture::ZoomIn), "zoom-in");
     zoomIn->setIconText("Zoom In");
-    zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    // "+" needs Shift on many keyboards; some desktops report the Shift with it.
+    zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)});
     connect(zoomIn, &QAction::triggered, this, &TDrawForm::ZoomIn);
     QAction *zoomFit = MakeAction("ZoomFit1", "Zoom&Fit", pic(CommandPicture::ZoomFit), "zoom-fit-best");
     zoomFit->setIconText("Zoom Fit");
@@ -646,6 +655,8 @@ void TDrawForm::OpenCommand()
     for (const FileFilterEntry &entry : OpenFilterEntries())
         filters << QString::fromStdString(NameFilterText(entry));
     dialog.setNameFilters(filters);
+    // "All graphics" has fifty patterns; the captions name the kinds well enough.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (m_document)
         dialog.setDirectory(FromPath(m_document->path.parent_path()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -715,6 +726,7 @@ void TDrawForm::Loaded(int workId, std::shared_ptr<LoadNote> note)
         // settings and still shows the file, rather than leaving the old picture under the new
         // file's name.
         ShowPhase(QString());
+        SetProgress(0);
         RunOptionsDialog(&note->info, note->sizeOverride);
         if (!IsCurrentWork(workId))
             return;
@@ -779,6 +791,11 @@ void TDrawForm::ShowRendered(int workId, std::shared_ptr<LoadNote> note, const R
         return;
     }
     FinishWork(workId);
+    // What the reader could not use in full is kept beside the load phases for whoever asks.
+    QStringList warnings;
+    for (const std::string &warning : note->warnings)
+        warnings << QString::fromStdString(warning);
+    m_textPanel->setToolTip(warnings.join('\n'));
     if (!m_environment.interactive)
         return;
     if (outcome.error) {
@@ -868,8 +885,22 @@ bool TDrawForm::ZoomsByRendering() const
     return m_document && m_document->IsDrawing() && m_settings.options.noZoom;
 }
 
+bool TDrawForm::ZoomAllowed(double factor) const
+{
+    const QSize content = m_view->ContentSize();
+    const double side = std::max(content.width(), content.height()) * m_view->ZoomPercent() / 100 * factor;
+    if (factor < 1)
+        return side >= kSmallestRender;
+    if (ZoomsByRendering() || m_view->ShowsRegion())
+        return side <= kLargestPicture;
+    // Magnified pixels: up to one picture pixel filling the view.
+    return m_view->ZoomPercent() * factor <= 100.0 * std::max(m_view->ClientSize().width(), 1);
+}
+
 void TDrawForm::ZoomByRendering(double factor, std::optional<QPointF> anchor)
 {
+    if (!ZoomAllowed(factor))
+        return;
     // The view magnifies at once; the picture rendered at the new scale replaces it when ready.
     m_view->SetZoomPercent(m_view->ZoomPercent() * factor, anchor);
     m_viewRenderTimer.stop();
@@ -990,15 +1021,21 @@ void TDrawForm::ZoomIn()
         ZoomByRendering(1.5, std::nullopt);
         return;
     }
+    if (!ZoomAllowed(2))
+        return;
     m_view->SetZoomPercent(zoom * 2);
+    if (m_view->ShowsRegion())
+        RequestViewRender();
     UpdateSizeZoomStatus();
 }
 
 void TDrawForm::ZoomOut()
 {
-    if (!m_view->HasPicture())
+    if (!m_view->HasPicture() || !ZoomAllowed(0.5))
         return;
     m_view->SetZoomPercent(m_view->ZoomPercent() / 2);
+    if (m_view->ShowsRegion())
+        RequestViewRender();
     UpdateSizeZoomStatus();
 }
 
@@ -1015,6 +1052,9 @@ void TDrawForm::ZoomFit()
     const float a = h / float(view.height());
     const float b = w / float(view.width());
     m_view->SetZoomPercent(100.0f / std::max(a, b));
+    // A region of a very large drawing becomes the whole drawing again at the fitted scale.
+    if (m_view->ShowsRegion())
+        RequestViewRender();
     UpdateSizeZoomStatus();
 }
 
@@ -1032,7 +1072,7 @@ void TDrawForm::ViewClicked(QPointF viewPoint, Qt::MouseButton button)
     if (button == Qt::LeftButton) {
         // The drawing grows by half around the point clicked, which stays under the pointer.
         ZoomByRendering(1.5, viewPoint);
-    } else if (button == Qt::RightButton) {
+    } else if (button == Qt::RightButton && ZoomAllowed(0.6)) {
         m_view->SetZoomPercent(m_view->ZoomPercent() * 0.6, viewPoint);
         if (m_view->ShowsRegion())
             m_viewRenderTimer.start();
@@ -1058,15 +1098,10 @@ void TDrawForm::ViewRectangle(QRectF content)
 
 void TDrawForm::ViewWheel(QPointF viewPoint, double factor)
 {
-    const QSize content = m_view->ContentSize();
-    const double zoom = m_view->ZoomPercent() * factor;
-    // Not smaller than a few pixels, nor so large that one picture pixel fills more than the view.
-    if (factor < 1 && std::max(content.width(), content.height()) * zoom / 100 < kSmallestRender)
+    if (!ZoomAllowed(factor))
         return;
-    if (factor > 1 && !ZoomsByRendering() && zoom > 100 * std::max(m_view->ClientSize().width(), 1))
-        return;
-    m_view->SetZoomPercent(zoom, viewPoint);
-    if (ZoomsByRendering())
+    m_view->SetZoomPercent(m_view->ZoomPercent() * factor, viewPoint);
+    if (ZoomsByRendering() || m_view->ShowsRegion())
         m_viewRenderTimer.start();
     UpdateSizeZoomStatus();
 }
@@ -1155,14 +1190,18 @@ void TDrawForm::SaveTo(const QString &path, int entry)
     const RenderOptions options = CurrentRenderOptions(m_sizeOverride);
     const RenderPlan plan = m_plan;
     const int screenDpi = BaseRenderRequest(m_sizeOverride).screenDpi;
+    const int generation = m_documentGeneration;
 
     ShowPhase("Saving ...");
     m_progress->setRange(0, 0);
     m_worker->Post([this, state = m_state, file, parameters, resolution, picture, metafile, drawing, options, plan,
-                    screenDpi] {
+                    screenDpi, generation] {
         std::optional<std::string> error;
         std::vector<std::string> warnings;
-        if (metafile && drawing && state->current && state->current->db) {
+        if (metafile && drawing && state->generation != generation) {
+            // An open finished between the command and now: the drawing is no longer the one shown.
+            error = file.string() + ": the drawing changed before it could be saved; nothing was written.";
+        } else if (metafile && drawing && state->current && state->current->db) {
             // A drawing's metafile keeps its vectors, drawn through the transform of the view.
             const MetafileSaveResult saved = SaveDrawingMetafile(*state->current->db, options,
                                                                  {plan, 0, resolution, screenDpi}, file, *metafile);

@@ -154,6 +154,8 @@ private:
     // Zooming a drawing by rendering it again: the view magnifies at once and the worker
     // catches up with a picture rendered at the view's scale.
     bool ZoomsByRendering() const;
+    // Whether zooming by `factor` keeps the picture within its smallest and largest size.
+    bool ZoomAllowed(double factor) const;
     void ZoomByRendering(double factor, std::optional<QPointF> anchor);
     void RequestViewRender();
     void ApplyViewRender(int workId, const RenderOutcome &outcome);

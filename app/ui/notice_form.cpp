@@ -5,10 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlockFormat>
-#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -20,9 +18,10 @@ TFormNotice::TFormNotice(const std::vector<std::string> &unsupportedNames, bool 
     setWindowTitle("Notification");
     setModal(true);
 
-    auto *memo = new QPlainTextEdit(this);
+    auto *memo = new QTextEdit(this);
     memo->setObjectName("Memo1");
     memo->setReadOnly(true);
+    memo->setAcceptRichText(false);
     memo->setPlainText("Some Groupcodes are skipped by this DXF reader code.\n"
                        "The skipped codes are displayed in the listbox below \n"
                        "so that you know what has been missed out.\n"
@@ -30,12 +29,10 @@ TFormNotice::TFormNotice(const std::vector<std::string> &unsupportedNames, bool 
                        "Send us them if it is necessary.\n"
                        "Then we shall include the analysis of these Groupcodes in our program.");
     // Centred lines, as the notice was always laid out.
-    QTextCursor cursor(memo->document());
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    cursor.mergeBlockFormat(centred);
-    memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 7 + 12);
+    memo->selectAll();
+    memo->setAlignment(Qt::AlignHCenter);
+    memo->moveCursor(QTextCursor::Start);
+    memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 7 + 14);
     memo->setFocusPolicy(Qt::NoFocus);
 
     auto *list = new QListWidget(this);
@@ -71,7 +68,7 @@ TFormNotice::TFormNotice(const std::vector<std::string> &unsupportedNames, bool 
     layout->addWidget(showCheck);
     layout->addLayout(mailRow);
     layout->addWidget(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(460, 360)));
+    setFixedSize(sizeHint().expandedTo(QSize(540, 380)));
 }
 
 } // namespace corvane

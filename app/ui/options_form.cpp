@@ -116,6 +116,7 @@ QWidget *TOptionsForm::BuildCommonTab()
     sizeGroup->setObjectName("SizeGroup");
     m_sizeBox = new QComboBox(sizeGroup);
     m_sizeBox->setObjectName("SizeBox");
+    m_sizeBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_widthEdit = MakeSpin(sizeGroup, "WidthEdit", -10000, 10000);
     m_heightEdit = MakeSpin(sizeGroup, "HeightEdit", -10000, 10000);
     m_aspectCheck = MakeCheck(sizeGroup, "AspectCheck", "&Maintain aspect ratio");
@@ -332,6 +333,8 @@ void TOptionsForm::ShowSettings()
         }
     }
     m_fontBox->setCurrentIndex(font);
+    // A face that is not installed is named, so the user sees why nothing is chosen.
+    m_fontBox->setPlaceholderText(QString::fromStdString(o.fontName) + " (not installed)");
 
     m_extentsBox->setCurrentIndex(std::clamp(o.extents, 0, 3));
     m_splineEdit->setValue(o.splineSegment);

@@ -65,9 +65,15 @@ OptionsContext DrawingContext()
     return context;
 }
 
+// Every suite runs beside a window of its own, which some of its tests use.
+class OptionsDialog : public test::WindowTest {};
+class EntitiesManager : public test::WindowTest {};
+class NoticeDialog : public test::WindowTest {};
+class AboutBox : public test::WindowTest {};
+
 // ---- Options dialog -----------------------------------------------------------------------
 
-TEST(OptionsDialog, SizeBoxOffersActualSizeOnlyForPictures)
+TEST_F(OptionsDialog, SizeBoxOffersActualSizeOnlyForPictures)
 {
     Settings settings;
     OptionsContext context = DrawingContext();
@@ -88,7 +94,7 @@ TEST(OptionsDialog, SizeBoxOffersActualSizeOnlyForPictures)
     EXPECT_EQ(Child<QSpinBox>(&form, "HeightEdit")->value(), 3000);
 }
 
-TEST(OptionsDialog, SizeRuleEnablesTheEditsAndShowsTheirValues)
+TEST_F(OptionsDialog, SizeRuleEnablesTheEditsAndShowsTheirValues)
 {
     Settings settings;
     settings.options.width = 640;
@@ -119,7 +125,7 @@ TEST(OptionsDialog, SizeRuleEnablesTheEditsAndShowsTheirValues)
     }
 }
 
-TEST(OptionsDialog, WidthAndHeightFollowEachOtherThroughTheAspectRatio)
+TEST_F(OptionsDialog, WidthAndHeightFollowEachOtherThroughTheAspectRatio)
 {
     Settings settings;
     settings.options.size = 4;
@@ -145,7 +151,7 @@ TEST(OptionsDialog, WidthAndHeightFollowEachOtherThroughTheAspectRatio)
     EXPECT_EQ(height->value(), settings.options.height);
 }
 
-TEST(OptionsDialog, OkStoresEveryControlAndCancelKeepsEverything)
+TEST_F(OptionsDialog, OkStoresEveryControlAndCancelKeepsEverything)
 {
     Settings settings;
     settings.options.fontName = "no such face";
@@ -206,7 +212,7 @@ TEST(OptionsDialog, OkStoresEveryControlAndCancelKeepsEverything)
     EXPECT_EQ(o.language, "English.lng");
 }
 
-TEST(OptionsDialog, ResolutionEditsShowThePictureOwnUntilChangeIsOn)
+TEST_F(OptionsDialog, ResolutionEditsShowThePictureOwnUntilChangeIsOn)
 {
     Settings settings;
     settings.options.dpix = 300;
@@ -222,7 +228,7 @@ TEST(OptionsDialog, ResolutionEditsShowThePictureOwnUntilChangeIsOn)
     EXPECT_EQ(Child<QSpinBox>(&form, "DpiyEdit")->value(), 200);
 }
 
-TEST(OptionsDialog, LanguageBoxListsTheLanguageFilesFound)
+TEST_F(OptionsDialog, LanguageBoxListsTheLanguageFilesFound)
 {
     test::TemporaryFolder folder;
     EXPECT_EQ(LanguageFiles(folder.path()), std::vector<std::string>{"English.lng"}) << "English when there are none";
@@ -243,7 +249,7 @@ TEST(OptionsDialog, LanguageBoxListsTheLanguageFilesFound)
     EXPECT_EQ(settings.options.language, "Alpha.lng");
 }
 
-TEST(OptionsDialog, KeyboardReachesEveryTabAndEnterPressesOk)
+TEST_F(OptionsDialog, KeyboardReachesEveryTabAndEnterPressesOk)
 {
     Settings settings;
     TOptionsForm form(settings, DrawingContext());
@@ -254,9 +260,7 @@ TEST(OptionsDialog, KeyboardReachesEveryTabAndEnterPressesOk)
     EXPECT_EQ(form.result(), QDialog::Rejected);
 }
 
-class OptionsInWindow : public test::WindowTest {};
-
-TEST_F(OptionsInWindow, OkRendersTheDrawingAgainWithTheNewSettings)
+TEST_F(OptionsDialog, OkRendersTheDrawingAgainWithTheNewSettings)
 {
     m_settings.options.size = 3;
     m_settings.options.width = 800;
@@ -274,7 +278,7 @@ TEST_F(OptionsInWindow, OkRendersTheDrawingAgainWithTheNewSettings)
     EXPECT_EQ(m_settings.options.width, 400);
 }
 
-TEST_F(OptionsInWindow, ShownAtOpenWhenShowIsOnWithTheEntriesOfTheFile)
+TEST_F(OptionsDialog, ShownAtOpenWhenShowIsOnWithTheEntriesOfTheFile)
 {
     m_settings.options.show = true;
     m_settings.options.size = 3;
@@ -299,7 +303,7 @@ TEST_F(OptionsInWindow, ShownAtOpenWhenShowIsOnWithTheEntriesOfTheFile)
 
 // ---- Entities Manager ---------------------------------------------------------------------
 
-TEST(EntitiesManager, EighteenSwitchesBoundToTheSettings)
+TEST_F(EntitiesManager, EighteenSwitchesBoundToTheSettings)
 {
     OptionsSettings options;
     const OptionsSettings original = options;
@@ -331,8 +335,6 @@ TEST(EntitiesManager, EighteenSwitchesBoundToTheSettings)
     EXPECT_TRUE(options.onCircle);
 }
 
-class EntitiesInWindow : public test::WindowTest {};
-
 int RedPixels(const QImage &image)
 {
     int count = 0;
@@ -342,7 +344,7 @@ int RedPixels(const QImage &image)
     return count;
 }
 
-TEST_F(EntitiesInWindow, SwitchingLinesOffTakesThemOutOfThePicture)
+TEST_F(EntitiesManager, SwitchingLinesOffTakesThemOutOfThePicture)
 {
     m_settings.options.size = 3;
     m_settings.options.width = 300;
@@ -373,7 +375,7 @@ std::string DrawingWithUnsupportedKinds()
            "0\nSECTION\n2\nOBJECTS\n0\nDICTIONARY\n0\nENDSEC\n0\nEOF\n";
 }
 
-TEST(NoticeDialog, ListsTheKindsTheReaderDoesNotDrawAndBindsItsSwitch)
+TEST_F(NoticeDialog, ListsTheKindsTheReaderDoesNotDrawAndBindsItsSwitch)
 {
     test::TemporaryFolder folder;
     const fs::path file = test::WriteFile(folder.path() / "parts.dxf", DrawingWithUnsupportedKinds());
@@ -398,9 +400,7 @@ TEST(NoticeDialog, ListsTheKindsTheReaderDoesNotDrawAndBindsItsSwitch)
     EXPECT_TRUE(Child<QLabel>(&form, "MailLink")->text().contains(kSupportAddress));
 }
 
-class NoticeInWindow : public test::WindowTest {};
-
-TEST_F(NoticeInWindow, FollowsAnOpenWhenNoticeIsOn)
+TEST_F(NoticeDialog, FollowsAnOpenWhenNoticeIsOn)
 {
     m_settings.options.notice = true;
     WindowEnvironment environment;
@@ -425,7 +425,7 @@ TEST_F(NoticeInWindow, FollowsAnOpenWhenNoticeIsOn)
 
 // ---- About box ----------------------------------------------------------------------------
 
-TEST(AboutBox, ProductVersionAndTheLibrariesWithTheirVersions)
+TEST_F(AboutBox, ProductVersionAndTheLibrariesWithTheirVersions)
 {
     test::TemporaryFolder folder;
     TAboutForm form(folder.path());

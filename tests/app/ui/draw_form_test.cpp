@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <cstdlib>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -28,7 +30,6 @@ namespace {
 
 using test::DrawingText;
 using test::WaitUntil;
-using test::WindowTest;
 using test::WritePicture;
 
 QString PanelText(const TDrawForm &form, const char *name)
@@ -87,7 +88,22 @@ TEST(FileFilters, DropTakesTheFirstPictureOfTheNamesInOrder)
 
 // ---- Opening and the status bar -----------------------------------------------------------
 
-TEST_F(WindowTest, OpeningADrawingShowsItAndEnablesSave)
+class MainWindow : public test::WindowTest {
+protected:
+    // A drag that enters the window and drops there, as the desktop sends them.
+    void Drop(QMimeData &data)
+    {
+        QWidget *target = m_form->View()->viewport();
+        const QPoint at(50, 50);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted()) << "the window takes dragged files";
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+    }
+};
+
+TEST_F(MainWindow, OpeningADrawingShowsItAndEnablesSave)
 {
     m_settings.options.size = 3;
     m_settings.options.width = 800;
@@ -111,7 +127,7 @@ TEST_F(WindowTest, OpeningADrawingShowsItAndEnablesSave)
     EXPECT_EQ(m_settings.recentFiles, std::vector<std::string>{plan.string()});
 }
 
-TEST_F(WindowTest, ZoomFitOfA1600By1200PictureInAn800By500View)
+TEST_F(MainWindow, ZoomFitOfA1600By1200PictureInAn800By500View)
 {
     const fs::path photo = WritePicture(m_dir / "photo.png", 1600, 1200);
     m_form->View()->setFixedSize(800, 500);
@@ -122,7 +138,7 @@ TEST_F(WindowTest, ZoomFitOfA1600By1200PictureInAn800By500View)
     EXPECT_EQ(PanelText(*m_form, "StatusPanel2"), "Zoom: 42 %");
 }
 
-TEST_F(WindowTest, ZoomInRendersADrawingAgainAndMagnifiesAPhoto)
+TEST_F(MainWindow, ZoomInRendersADrawingAgainAndMagnifiesAPhoto)
 {
     m_settings.options.noZoom = true;
     m_settings.options.size = 3;
@@ -144,7 +160,7 @@ TEST_F(WindowTest, ZoomInRendersADrawingAgainAndMagnifiesAPhoto)
     EXPECT_EQ(m_form->View()->Image().size(), QSize(300, 200)) << "a photo is magnified, not resized";
 }
 
-TEST_F(WindowTest, ZoomingBeyondTheBitmapLimitRendersTheRegionInSight)
+TEST_F(MainWindow, ZoomingBeyondTheBitmapLimitRendersTheRegionInSight)
 {
     m_settings.options.noZoom = true;
     m_settings.options.size = 1; // by width
@@ -174,7 +190,7 @@ TEST_F(WindowTest, ZoomingBeyondTheBitmapLimitRendersTheRegionInSight)
     EXPECT_GT(view->ImageOrigin().x(), 30000);
 }
 
-TEST_F(WindowTest, PointerOverPixelShowsItsPosition)
+TEST_F(MainWindow, PointerOverPixelShowsItsPosition)
 {
     Open(WritePicture(m_dir / "photo.png", 300, 200));
     PictureView *view = m_form->View();
@@ -185,7 +201,7 @@ TEST_F(WindowTest, PointerOverPixelShowsItsPosition)
     EXPECT_EQ(PanelText(*m_form, "StatusPanel3"), "Position: 10 x 20");
 }
 
-TEST_F(WindowTest, PointerOverADrawingShowsDrawingUnits)
+TEST_F(MainWindow, PointerOverADrawingShowsDrawingUnits)
 {
     m_settings.options.size = 3;
     m_settings.options.width = 1060;
@@ -200,7 +216,7 @@ TEST_F(WindowTest, PointerOverADrawingShowsDrawingUnits)
     EXPECT_EQ(PanelText(*m_form, "StatusPanel3"), "Position: 10.1 x 79.9");
 }
 
-TEST_F(WindowTest, MiddleButtonPansAndTheWheelZoomsAPhotoAboutThePointer)
+TEST_F(MainWindow, MiddleButtonPansAndTheWheelZoomsAPhotoAboutThePointer)
 {
     Open(WritePicture(m_dir / "photo.png", 3000, 2000));
     PictureView *view = m_form->View();
@@ -228,7 +244,7 @@ TEST_F(WindowTest, MiddleButtonPansAndTheWheelZoomsAPhotoAboutThePointer)
 
 // ---- Recent files, drops, failures --------------------------------------------------------
 
-TEST_F(WindowTest, RecentFilesKeepFourMostRecentFirst)
+TEST_F(MainWindow, RecentFilesKeepFourMostRecentFirst)
 {
     std::vector<fs::path> files;
     for (int i = 1; i <= 5; ++i)
@@ -251,22 +267,7 @@ TEST_F(WindowTest, RecentFilesKeepFourMostRecentFirst)
     EXPECT_EQ(m_settings.recentFiles.size(), 4u);
 }
 
-class DropTest : public WindowTest {
-protected:
-    // A drag that enters the window and drops there, as the desktop sends them.
-    void Drop(QMimeData &data)
-    {
-        QWidget *target = m_form->View()->viewport();
-        const QPoint at(50, 50);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        ASSERT_TRUE(enter.isAccepted()) << "the window takes dragged files";
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-    }
-};
-
-TEST_F(DropTest, DroppedFolderOpensItsFirstPictureInSortedOrder)
+TEST_F(MainWindow, DroppedFolderOpensItsFirstPictureInSortedOrder)
 {
     const fs::path folder = m_dir / "drop";
     test::WriteFile(folder / "b" / "later.dxf", DrawingText(10, 10, {{0, 0, 10, 10}}));
@@ -291,7 +292,7 @@ TEST_F(DropTest, DroppedFolderOpensItsFirstPictureInSortedOrder)
     EXPECT_EQ(m_form->CurrentDocument()->path, first);
 }
 
-TEST_F(WindowTest, FailedOpenLeavesSaveDisabledAndTheRecentListAlone)
+TEST_F(MainWindow, FailedOpenLeavesSaveDisabledAndTheRecentListAlone)
 {
     m_settings.recentFiles = {"/somewhere/earlier.dxf"};
     const fs::path broken = test::WriteFile(m_dir / "broken.png", "\x89PNG\r\n\x1a\nthis is no picture");
@@ -313,7 +314,7 @@ TEST_F(WindowTest, FailedOpenLeavesSaveDisabledAndTheRecentListAlone)
     EXPECT_TRUE(Find<QAction>("Save1")->isEnabled());
 }
 
-TEST_F(WindowTest, ActualSizeOfAPictureDoesNotStickToTheNextDrawing)
+TEST_F(MainWindow, ActualSizeOfAPictureDoesNotStickToTheNextDrawing)
 {
     m_settings.options.size = 3;
     m_settings.options.width = 800;
@@ -332,9 +333,61 @@ TEST_F(WindowTest, ActualSizeOfAPictureDoesNotStickToTheNextDrawing)
     EXPECT_EQ(m_form->View()->Image().size(), QSize(320, 240));
 }
 
+TEST_F(MainWindow, SettingsAndGeometryAreWrittenAtExitAndComeBack)
+{
+    const fs::path ini = m_dir / "written.ini";
+    WindowEnvironment environment;
+    environment.iniPath = ini;
+    environment.programFolder = m_dir;
+    environment.interactive = false;
+    m_form = std::make_unique<TDrawForm>(m_settings, environment);
+    m_form->setWindowState(Qt::WindowNoState);
+    m_form->setGeometry(40, 50, 700, 500);
+    m_form->show();
+    Open(WritePicture(m_dir / "photo.png", 30, 20));
+    m_form->ChooseZoomFilter("Lanczos3");
+    m_form->close();
+    ASSERT_TRUE(fs::exists(ini));
+    const Settings back = LoadSettings(ini);
+    EXPECT_EQ(back, m_settings) << "every key written and read back";
+    EXPECT_EQ(back.main.zoomFilter, "Lanczos3");
+    EXPECT_FALSE(back.main.windowGeometry.empty());
+
+    Settings again = back;
+    m_form = std::make_unique<TDrawForm>(again, environment);
+    m_form->show();
+    EXPECT_EQ(m_form->size(), QSize(700, 500)) << "the window comes back at its size";
+    EXPECT_TRUE(Find<QAction>("Lanczos31")->isChecked());
+    m_form.reset();
+}
+
+TEST_F(MainWindow, UnwritableSettingsFileGivesTheMessageAndStaysWhole)
+{
+    const fs::path ini = test::WriteFile(m_dir / "frozen.ini", "[Options]\nWidth=1234\n");
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WindowEnvironment environment;
+    environment.iniPath = ini;
+    environment.programFolder = m_dir;
+    m_form = std::make_unique<TDrawForm>(m_settings, environment);
+    m_form->show();
+    QString message;
+    test::WhenDialogOpens([&](QWidget *dialog) {
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            message = box->text();
+            box->accept();
+        }
+    });
+    m_form->close();
+    EXPECT_EQ(message.toStdString(), std::string(kSettingsSaveError));
+    std::ifstream in(ini);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[Options]\nWidth=1234\n");
+}
+
 // ---- Saving -------------------------------------------------------------------------------
 
-TEST_F(WindowTest, SaveDialogProposesTheNameAndEntryOfTheLastSave)
+TEST_F(MainWindow, SaveDialogProposesTheNameAndEntryOfTheLastSave)
 {
     const fs::path plan = test::WriteFile(m_dir / "plan.dxf", DrawingText(100, 50, {{0, 0, 100, 50}}));
     Open(plan);
@@ -373,7 +426,7 @@ TEST_F(WindowTest, SaveDialogProposesTheNameAndEntryOfTheLastSave)
     EXPECT_EQ(filter, "OS/2 Bitmap (BMP) (*.bmp)");
 }
 
-TEST_F(WindowTest, SavedFilesAreReadBackInTheirFormats)
+TEST_F(MainWindow, SavedFilesAreReadBackInTheirFormats)
 {
     Open(test::WriteFile(m_dir / "plan.dxf", DrawingText(100, 50, {{0, 0, 100, 50, 1}})));
     const QSize shown = m_form->View()->Image().size();
@@ -426,7 +479,7 @@ std::optional<fs::path> BigDrawing(std::string &reason)
     return cache;
 }
 
-TEST_F(WindowTest, LargeLoadKeepsTheEventLoopRunningAndCancelsQuickly)
+TEST_F(MainWindow, LargeLoadKeepsTheEventLoopRunningAndCancelsQuickly)
 {
     std::string reason;
     const std::optional<fs::path> big = BigDrawing(reason);
