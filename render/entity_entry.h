@@ -41,7 +41,11 @@ template <typename Prepare, typename Place>
 void ForEachInstance(DrawContext &ctx, const EntityCommon &record, Prepare &&prepare, Place &&place)
 {
     const InsertList &inserts = ctx.db.inserts;
+    size_t drawn = 0;
     for (const size_t position : InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock)) {
+        // A block inserted many times is a long loop of its own: a cancelled render stops here too.
+        if ((++drawn & 255) == 0)
+            ctx.CheckCancel();
         const Insert &insert = inserts[position];
         if (!prepare(insert))
             return;

@@ -58,7 +58,9 @@ LoadOutcome LoadDrawing(const LoadRequest &request)
     if (report.error) {
         switch (report.error->kind) {
         case DxfErrorKind::Cancelled:
+            // What was read goes back too, so the caller decides when to free it.
             outcome.status = LoadStatus::Cancelled;
+            outcome.document = std::move(document);
             return outcome;
         case DxfErrorKind::Io:
         case DxfErrorKind::NotDxf:

@@ -66,7 +66,9 @@ struct LoadOutcome {
     std::string message; // one sentence naming the file, for Partial and Failed
     std::vector<std::string> unsupportedNames; // entity kinds the reader does not draw
     std::vector<std::string> warnings;
-    std::unique_ptr<Document> document; // set for Loaded and Partial
+    // Set for Loaded and Partial; a cancelled drawing hands back what it read, so that the caller
+    // chooses when and on which thread to free it.
+    std::unique_ptr<Document> document;
 };
 
 // Load progress: the phase ("File Reading ..." and "Data Parsing ..." for a drawing) and the

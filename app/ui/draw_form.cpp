@@ -698,12 +698,18 @@ void TDrawForm::OpenFile(const QString &path)
         note->message = std::move(outcome.message);
         note->unsupportedNames = std::move(outcome.unsupportedNames);
         note->warnings = std::move(outcome.warnings);
-        if (outcome.document) {
+        std::unique_ptr<Document> dropped;
+        if (outcome.document && outcome.status != LoadStatus::Cancelled) {
             note->info = outcome.document->info;
+            dropped = std::move(state->pending); // an earlier open that was never shown
             state->pending = std::move(outcome.document);
             state->pendingWork = id;
+        } else {
+            dropped = std::move(outcome.document);
         }
         Reply([this, id, note] { Loaded(id, note); });
+        // A large drawing takes a while to free: the window is told first.
+        dropped.reset();
     });
 }
 
@@ -752,14 +758,13 @@ void TDrawForm::RenderOpened(int workId, std::shared_ptr<LoadNote> note)
         if (!outcome.image.isNull()) {
             previous = std::move(state->current);
             state->current = std::move(state->pending);
-            state->pendingWork = 0;
             generation = ++state->generation;
         } else {
-            state->pending.reset();
-            state->pendingWork = 0;
+            previous = std::move(state->pending);
         }
+        state->pendingWork = 0;
         Reply([this, workId, note, outcome, generation] { ShowRendered(workId, note, outcome, generation); });
-        // The previous drawing goes after the window has been told, and on this thread.
+        // The drawing no longer needed goes after the window has been told, and on this thread.
         previous.reset();
     });
 }

@@ -511,19 +511,26 @@ TEST_F(MainWindow, LargeLoadKeepsTheEventLoopRunningAndCancelsQuickly)
                 big->filename().c_str(), clock.elapsed() / 1000.0, static_cast<long long>(longest));
     EXPECT_LT(longest, 100) << "the window's thread stalled while the drawing loaded";
 
-    // Cancel while the drawing is being parsed: the picture before stays.
+    // Cancel while the drawing is parsed, then while it is drawn: the picture before stays.
     Open(small);
     const qint64 shown = m_form->View()->Image().cacheKey();
     EXPECT_NE(shown, before);
-    m_form->OpenFile(QString::fromStdString(big->string()));
-    ASSERT_TRUE(WaitUntil([&] { return PanelText(*m_form, "StatusPanel3") == "Data Parsing ..."; }, 60000));
-    m_form->CancelWork();
-    ASSERT_TRUE(WaitUntil([&] { return !m_form->Busy(); }, 10000));
-    RecordProperty("cancel_ms", int(m_form->LastCancelMs()));
-    std::printf("[ measured ] cancel during the parse: %.1f ms\n", m_form->LastCancelMs());
-    EXPECT_LT(m_form->LastCancelMs(), 500);
-    EXPECT_EQ(m_form->CurrentDocument()->path, small);
-    EXPECT_EQ(m_form->View()->Image().cacheKey(), shown);
+    for (const char *phase : {"Data Parsing ...", "Drawing ..."}) {
+        m_form->OpenFile(QString::fromStdString(big->string()));
+        ASSERT_TRUE(WaitUntil([&] { return PanelText(*m_form, "StatusPanel3") == phase; }, 60000));
+        // Into the phase a little, where the long loops run.
+        QElapsedTimer into;
+        into.start();
+        WaitUntil([&] { return into.elapsed() > 200; }, 300);
+        m_form->CancelWork();
+        ASSERT_TRUE(WaitUntil([&] { return !m_form->Busy(); }, 10000));
+        RecordProperty(std::string("cancel_ms_") + (phase[0] == 'D' && phase[1] == 'a' ? "parsing" : "drawing"),
+                       int(m_form->LastCancelMs()));
+        std::printf("[ measured ] cancel during \"%s\": %.1f ms\n", phase, m_form->LastCancelMs());
+        EXPECT_LT(m_form->LastCancelMs(), 500) << phase;
+        EXPECT_EQ(m_form->CurrentDocument()->path, small) << phase;
+        EXPECT_EQ(m_form->View()->Image().cacheKey(), shown) << phase;
+    }
     EXPECT_TRUE(m_form->findChild<QAction *>("Save1")->isEnabled());
 }
 
