@@ -164,6 +164,11 @@ TDrawForm::~TDrawForm()
         if (const auto cancel = weak.lock())
             cancel->store(true);
     }
+    // The open drawing is freed by the worker, as everything it owns, before its thread ends.
+    m_worker->Post([state = m_state] {
+        state->current.reset();
+        state->pending.reset();
+    });
     m_worker.reset();
 }
 
