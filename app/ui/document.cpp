@@ -78,6 +78,9 @@ LoadOutcome LoadDrawing(const LoadRequest &request)
     const DrawingDatabase &db = *document->db;
     document->info.actualSize = {ActualExtent(db.headerExtents.maxX), ActualExtent(db.headerExtents.maxY)};
     document->info.tileMode = db.tileMode;
+    RenderOptions proportions;
+    proportions.extents = request.extents;
+    document->info.aspectRatio = PlanRender(db, proportions, {}).view.aspectRatio;
     outcome.document = std::move(document);
     return outcome;
 }
@@ -112,6 +115,8 @@ LoadOutcome LoadPicture(const LoadRequest &request)
         cancelled.status = LoadStatus::Cancelled;
         return cancelled;
     }
+    const DeviceSize size = document->info.actualSize;
+    document->info.aspectRatio = size.height > 0 ? float(double(size.width) / size.height) : 1.0f;
     LoadOutcome outcome;
     outcome.status = LoadStatus::Loaded;
     outcome.document = std::move(document);

@@ -36,6 +36,9 @@ struct DocumentInfo {
     int pageCount = 1;
     int pageIndex = 0;
     int tileMode = 1; // of a drawing: 0 shows paper space through viewports
+    // Width over height of what is shown: the view window of a drawing (margins included), the
+    // pixels of an image. The options dialog links width and height by it.
+    float aspectRatio = 1;
 
     bool IsDrawing() const { return kind == DocumentKind::Drawing; }
 };
@@ -78,6 +81,7 @@ using LoadProgress = std::function<void(LoadPhase phase, int percent)>;
 struct LoadRequest {
     std::filesystem::path path;
     std::string fontName = "Arial"; // texts are measured in it for the drawing's extents
+    int extents = 0;                // the "Extents" setting, for the drawing's proportions
     DpiAdjustment dpiAdjustment = DpiAdjustment::Keep;
     const std::atomic<bool> *cancel = nullptr;
     LoadProgress progress;

@@ -693,6 +693,7 @@ void TDrawForm::OpenFile(const QString &path)
     LoadRequest request;
     request.path = file;
     request.fontName = m_settings.options.fontName;
+    request.extents = m_settings.options.extents;
     request.dpiAdjustment = m_environment.dpiAdjustment;
     request.cancel = work.cancel.get();
     request.progress = LoadProgressReporter(work.id);
@@ -990,6 +991,8 @@ void TDrawForm::ApplyViewRender(int workId, const RenderOutcome &outcome)
         // Rendered afresh with new settings: shown whole, at 100 %.
         m_plan = outcome.plan;
         m_aspectRatio = outcome.plan.view.aspectRatio;
+        if (m_document)
+            m_document->aspectRatio = m_aspectRatio;
         m_view->SetPicture(outcome.image, 100, QPoint(0, 0));
     } else {
         // The drawing point in the middle of the view stays there; the zoom that the view had
@@ -1263,7 +1266,8 @@ bool TDrawForm::RunOptionsDialog(const DocumentInfo *document, std::optional<int
     } else {
         context.imageResolution = {double(m_settings.options.dpix), double(m_settings.options.dpiy)};
     }
-    context.aspectRatio = m_aspectRatio;
+    // The proportions of the file in hand, also before its first render.
+    context.aspectRatio = document ? document->aspectRatio : m_aspectRatio;
     context.programFolder = m_environment.programFolder;
 
     TOptionsForm form(m_settings, context, this);

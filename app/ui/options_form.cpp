@@ -116,7 +116,9 @@ QWidget *TOptionsForm::BuildCommonTab()
     sizeGroup->setObjectName("SizeGroup");
     m_sizeBox = new QComboBox(sizeGroup);
     m_sizeBox->setObjectName("SizeBox");
-    m_sizeBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Wide enough for "Use width and height" whatever the style's padding.
+    m_sizeBox->setMinimumContentsLength(20);
+    m_sizeBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_widthEdit = MakeSpin(sizeGroup, "WidthEdit", -10000, 10000);
     m_heightEdit = MakeSpin(sizeGroup, "HeightEdit", -10000, 10000);
     m_aspectCheck = MakeCheck(sizeGroup, "AspectCheck", "&Maintain aspect ratio");
