@@ -108,7 +108,7 @@ const OptionRow Options[] = {
     {"/notbar", ValueKind::None, {}, Group::Output, "", "run without a window in the task bar",
      [](Target &t, std::string_view) { t.cl.hidden = true; return std::string(); }},
     {"/adjustdpi", ValueKind::None, {}, Group::Output, "",
-     "take a raster input's size in pixels from its resolution and the screen's",
+     "stretch a raster input whose two resolutions differ (a fax) along the coarser axis",
      [](Target &t, std::string_view) { t.cl.adjustDpi = true; return std::string(); }},
     {"/quote", ValueKind::None, {}, Group::Output, "", "strip one pair of single quotes around each parameter",
      [](Target &, std::string_view) { return std::string(); }},
@@ -373,7 +373,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args, Settings &set
 std::string CommandLineHelp()
 {
     std::string text =
-        "Usage: corvane [FILE...] [options]        open the files in the window\n"
+        "Usage: corvane [FILE...] [options]        open the files in the window (coming)\n"
         "       corvane FILE... /sa=EXT [options]  convert each file and exit\n"
         "       corvane 'FOLDER/*.dxf;*.png' /sa=EXT [options]\n"
         "                                          convert every match in the folder tree\n"

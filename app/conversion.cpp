@@ -9,6 +9,9 @@
 #include "output/save_image.h"
 #include "output/save_metafile.h"
 #include "codecs/codec_support.h"
+#include "print/paper_size.h"
+#include "print/print_job.h"
+#include "print/qt_print_device.h"
 #include "render/qt/font_text_metrics.h"
 #include "render/qt/render_image.h"
 
@@ -122,6 +125,8 @@ PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings, c
         page.messages.push_back("corvane: " + input.string() + ": " + *rendered.error);
         return page;
     }
+    if (rendered.warning)
+        page.messages.push_back("corvane: " + input.string() + ": warning: " + *rendered.warning);
     page.picture = std::move(rendered.image);
     return page;
 }
@@ -163,6 +168,101 @@ struct PageTarget {
     SaveMode mode = SaveMode::NewFile;
 };
 
+// What every input of a printing run shares: where it prints and on what paper.
+struct PrintRun {
+    PrintDestination destination;
+    std::optional<QPageSize> paper;
+    size_t inputCount = 1;
+};
+
+// Prints the pages of one input in one job: a drawing as vectors, a raster picture (turned by
+// "/rot=") from its own pixels, a metafile as the picture it opens to. Several inputs printed into
+// one PDF file name get numbered files, as several pages of a conversion do.
+void PrintInput(const PlannedInput &planned, size_t position, const CommandLine &cl, const Settings &settings,
+                const PrintRun &run, InputResult &result)
+{
+    auto fail = [&](int status, const std::string &message) {
+        result.status = std::max(result.status, status);
+        result.messages.push_back(message);
+    };
+    const std::string name = planned.input.string();
+    const RenderOptions renderOptions = RenderOptionsFromSettings(settings);
+    const bool drawing = LowerExtension(planned.input) == ".dxf";
+    const bool metafile = !drawing && SniffMetafile(ReadFileHeader(planned.input)).has_value();
+    const int pageCount = drawing || metafile ? 1 : CountRasterPages(planned.input);
+    const int firstPage = cl.pageToConvert > 0 ? std::min(cl.pageToConvert, pageCount) - 1 : 0;
+    const int lastPage = cl.pageToConvert > 0 ? firstPage : pageCount - 1;
+    const DpiAdjustment adjustment = cl.adjustDpi ? DpiAdjustment::EqualiseAxes : DpiAdjustment::Keep;
+    double rotation = cl.rotation;
+    if (rotation < 0)
+        rotation += 360;
+    // A drawing is drawn again for the printer, unturned; pictures are turned as they are saved.
+    const bool turned = rotation > 0.0001;
+
+    const PageLoader load = [&](int index) -> std::optional<PrintPage> {
+        PrintPage page;
+        page.file = planned.input;
+        page.pageIndex = index;
+        if (drawing) {
+            PagePicture loaded = LoadDrawingFile(planned.input, settings);
+            for (std::string &message : loaded.messages)
+                result.messages.push_back(std::move(message));
+            result.status = std::max(result.status, loaded.status);
+            if (!loaded.db)
+                return std::nullopt;
+            // Only the view window and scales of the plan matter: the printer gets vectors, so a
+            // picture too large for a bitmap prints all the same.
+            page.view = PlanRender(*loaded.db, renderOptions, {}).view;
+            page.drawing = std::move(loaded.db);
+            page.renderOptions = renderOptions;
+            return page;
+        }
+        if (metafile) {
+            PagePicture opened = OpenPictureFile(planned.input, settings, renderOptions, index, adjustment);
+            for (std::string &message : opened.messages)
+                result.messages.push_back(std::move(message));
+            result.status = std::max(result.status, opened.status);
+            if (opened.picture.isNull())
+                return std::nullopt;
+            page.picture = std::move(opened.picture);
+            page.resolution = opened.resolution;
+        } else {
+            RasterPicture raster;
+            const CodecResult read = OpenRasterPicture(planned.input, index, raster, adjustment);
+            if (!read.ok()) {
+                fail(ConversionInputError, "corvane: " + read.message());
+                return std::nullopt;
+            }
+            page.picture = std::move(raster.image);
+            page.resolution = raster.resolution;
+        }
+        if (turned) {
+            page.picture = Rotated(page.picture, rotation, renderOptions.background);
+            if (page.picture.isNull()) {
+                fail(ConversionOutputError, "corvane: " + name + ": there is not enough memory to turn the picture");
+                return std::nullopt;
+            }
+        }
+        return page;
+    };
+
+    PrintJobOptions options;
+    options.settings = settings.print;
+    options.copies = cl.copies;
+    options.orientation = cl.autoRotate ? AutoOrientation::ByPicture : AutoOrientation::Off;
+    PrintDestination destination = run.destination;
+    if (!destination.file.empty() && run.inputCount > 1)
+        destination.file = NumberedName(destination.file, static_cast<int>(position) + 1);
+    std::error_code ec;
+    if (!destination.file.empty() && fs::exists(destination.file, ec) && fs::equivalent(planned.input, destination.file, ec)) {
+        fail(ConversionInputError, "corvane: " + name + ": the PDF file would overwrite the input; nothing was printed");
+        return;
+    }
+    const PrintRunResult printed = PrintPages(destination, run.paper, options, firstPage, lastPage, load, result.messages);
+    if (printed.error)
+        fail(ConversionOutputError, "corvane: " + name + ": " + *printed.error);
+}
+
 PageTarget TargetOfPage(const PlannedInput &planned, int index, int pageCount, bool firstOfRange, bool oneTiff)
 {
     if (oneTiff)
@@ -171,7 +271,7 @@ PageTarget TargetOfPage(const PlannedInput &planned, int index, int pageCount, b
 }
 
 InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, const Settings &settings,
-                         bool wildcardMode)
+                         bool wildcardMode, const PrintRun *print, size_t position)
 {
     InputResult result;
     auto fail = [&](int status, const std::string &message) {
@@ -190,12 +290,13 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
         fail(ConversionInputError, "corvane: " + name + ": The file doesn't exist.");
         return result;
     }
-    if (fs::exists(planned.output, ec) && fs::equivalent(planned.input, planned.output, ec)) {
-        fail(ConversionInputError, "corvane: " + name + ": the output would overwrite the input; nothing was written");
+    // A print writes no output beside the input.
+    if (cl.printInsteadOfSave && print) {
+        PrintInput(planned, position, cl, settings, *print, result);
         return result;
     }
-    if (cl.printInsteadOfSave) {
-        fail(ConversionInputError, "corvane: " + name + ": printing from the command line is not available yet");
+    if (fs::exists(planned.output, ec) && fs::equivalent(planned.input, planned.output, ec)) {
+        fail(ConversionInputError, "corvane: " + name + ": the output would overwrite the input; nothing was written");
         return result;
     }
     // Sub-folders mirrored under the target folder are made as they are needed.
@@ -405,14 +506,37 @@ int RunConversion(const CommandLine &cl, const Settings &settings, const RunRepo
         }
     }
 
+    // A printing run chooses its printer once; without one nothing is printed.
+    std::optional<PrintRun> print;
+    if (cl.printInsteadOfSave) {
+        const DestinationChoice choice = ChoosePrintDestination(cl.printer, cl.printFile);
+        for (const std::string &note : choice.notes)
+            reporting.err << note << '\n';
+        if (!choice.destination) {
+            reporting.err << "corvane: no printer is available" << std::endl;
+            return ConversionOutputError;
+        }
+        print.emplace();
+        print->destination = *choice.destination;
+        print->inputCount = plan.inputs.size();
+        if (cl.paperSize >= 0) {
+            print->paper = PaperSizeOfCode(cl.paperSize, cl.paperLength, cl.paperWidth);
+            if (!print->paper)
+                reporting.err << "corvane: a custom paper of " << cl.paperLength << " x " << cl.paperWidth
+                              << " tenths of a millimetre is too small; the printer's own paper is used" << '\n';
+        }
+    }
+
     OrderedReport report(reporting, plan.inputs.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < plan.inputs.size(); i = next++)
-            report.Done(i, ConvertInput(plan.inputs[i], cl, settings, plan.wildcardMode));
+            report.Done(i, ConvertInput(plan.inputs[i], cl, settings, plan.wildcardMode, print ? &*print : nullptr, i));
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>(cl.jobs == 0 ? cores : static_cast<size_t>(cl.jobs), plan.inputs.size());
+    // Jobs reach the printer in the order of the inputs.
+    const size_t wanted = print ? 1 : cl.jobs == 0 ? cores : static_cast<size_t>(cl.jobs);
+    const size_t workers = std::min<size_t>(wanted, plan.inputs.size());
     if (workers <= 1) {
         work();
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings_location.h"
+#include "print/print_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,27 +93,7 @@ struct MainSettings {
     friend bool operator==(const MainSettings&, const MainSettings&) = default;
 };
 
-// Section "Print". Lengths are in the measurement unit.
-struct PrintSettings {
-    int imgSize = 1; // 1 default, 2 fit to page, 3 specified size
-    int pagePos = 0; // 0..8, top-left to bottom-right by rows
-    int unit = 1;    // 0 millimetres, 1 inches
-    double marTop = 0.0;
-    double marBottom = 0.0;
-    double marLeft = 0.0;
-    double marRight = 0.0;
-    double imgWidth = 5.0;
-    double imgHeight = 4.0;
-    bool imgRatio = true; // keep the aspect ratio
-    double gammaCorr = 1.0;
-    bool fastPrint = false;
-    bool insertCaption = false;
-    std::string fontName = "Arial"; // caption font
-    int fontSize = 8;
-    std::string caption;
-
-    friend bool operator==(const PrintSettings&, const PrintSettings&) = default;
-};
+// Section "Print": PrintSettings, print/print_settings.h.
 
 // Section "Watermark".
 struct WatermarkSettings {

@@ -29,6 +29,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,9 +77,31 @@ std::pair<double, unsigned long long> TimePng(const QImage &image, const corvane
 
 int main(int argc, char *argv[])
 {
-    const bool png = argc > 1 && std::string(argv[1]) == "--png";
-    if (argc < (png ? 3 : 2)) {
-        std::cerr << "Usage: corvane-bench [--png] FILE.dxf...\n";
+    constexpr const char *Usage = "Usage: corvane-bench [--png] FILE.dxf...\n"
+                                  "  loads and renders each drawing to fit inside 2000 x 2000 pixels and prints\n"
+                                  "  one line of figures per file; --png adds the PNG encoding figures\n";
+    bool png = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << Usage;
+            return 0;
+        }
+        if (arg == "--png") {
+            png = true;
+        } else if (arg.starts_with("-")) {
+            std::cerr << "corvane-bench: unknown option " << arg << '\n' << Usage;
+            return 2;
+        } else if (std::error_code ec; !std::filesystem::is_regular_file(arg, ec)) {
+            std::cerr << "corvane-bench: " << arg << ": no such file\n" << Usage;
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) {
+        std::cerr << Usage;
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -93,13 +116,14 @@ int main(int argc, char *argv[])
     corvane::FontTextMetrics metrics(options.fontName);
 
     int status = 0;
-    for (int i = png ? 2 : 1; i < argc; ++i) {
+    for (const std::string &file : files) {
+        const char *name = file.c_str();
         ResetPeakRss();
         const auto start = std::chrono::steady_clock::now();
         auto db = std::make_unique<corvane::DrawingDatabase>();
         corvane::LoadOptions loadOptions;
         loadOptions.textMetrics = &metrics;
-        const corvane::LoadReport report = corvane::LoadDxfFile(argv[i], *db, loadOptions);
+        const corvane::LoadReport report = corvane::LoadDxfFile(name, *db, loadOptions);
         const auto loaded = std::chrono::steady_clock::now();
         const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, options, {});
         const auto end = std::chrono::steady_clock::now();
@@ -109,7 +133,7 @@ int main(int argc, char *argv[])
         const double totalMs = std::chrono::duration<double, std::milli>(end - start).count();
         const double mbPerSecond = loadMs > 0 ? static_cast<double>(report.bytes) / 1e6 / (loadMs / 1000.0) : 0;
         std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f render_ms=%.1f total_ms=%.1f peak_rss_MB=%.1f\n",
-                    argv[i], static_cast<unsigned long long>(report.bytes), loadMs, mbPerSecond, renderMs, totalMs,
+                    name, static_cast<unsigned long long>(report.bytes), loadMs, mbPerSecond, renderMs, totalMs,
                     PeakRssMb());
         if (png && !rendered.error) {
             corvane::WriteParameters old;
@@ -119,14 +143,14 @@ int main(int argc, char *argv[])
             const auto [oldMs, oldBytes] = TimePng(rendered.image, old);
             const auto [newMs, newBytes] = TimePng(rendered.image, corvane::WriteParameters{});
             std::printf("name=%s size=%dx%d png_old_ms=%.1f png_old_bytes=%llu png_new_ms=%.1f png_new_bytes=%llu\n",
-                        argv[i], rendered.image.width(), rendered.image.height(), oldMs, oldBytes, newMs, newBytes);
+                        name, rendered.image.width(), rendered.image.height(), oldMs, oldBytes, newMs, newBytes);
         }
         if (report.error) {
             std::fprintf(stderr, "%s\n", report.error->Message().c_str());
             status = 1;
         }
         if (rendered.error) {
-            std::fprintf(stderr, "%s: %s\n", argv[i], rendered.error->c_str());
+            std::fprintf(stderr, "%s: %s\n", name, rendered.error->c_str());
             status = 1;
         }
     }

@@ -35,6 +35,12 @@ void BlockList::FreeAll()
     EntityList<Block>::FreeAll();
 }
 
+const Block *BlockList::Lookup(std::string_view name) const
+{
+    const auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : &(*this)[found->second];
+}
+
 bool BlockList::Find(const std::unordered_map<std::string_view, size_t> &index, std::string_view key)
 {
     if (IsEmpty())

@@ -43,6 +43,8 @@ public:
 
     bool FindByName(std::string_view name) { return Find(m_byName, name); }
     bool FindByOwnerHandle(std::string_view handle) { return Find(m_byHandle, handle); }
+    // The first block of that name, or null; the cursor stays where it is.
+    const Block *Lookup(std::string_view name) const;
 
 private:
     bool Find(const std::unordered_map<std::string_view, size_t> &index, std::string_view key);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,21 @@ using Clock = std::chrono::steady_clock;
 double MillisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Coordinates beyond this are no drawing's: a frame that held them would overflow every span and
+// scale computed from it.
+constexpr double FramableLimit = 1e100;
+
+bool IsFramable(const Box &box)
+{
+    if (box.IsEmpty())
+        return true;
+    for (const double v : {box.minX, box.minY, box.maxX, box.maxY}) {
+        if (v != Box::Huge && v != -Box::Huge && !(std::abs(v) <= FramableLimit))
+            return false;
+    }
+    return true;
 }
 
 // Reads the groups of one header variable up to the next variable ("9") or the end of the
@@ -50,6 +66,7 @@ public:
         : m_reader(reader), m_db(db), m_state(db, options.textMetrics), m_ctx{reader, db, m_state}, m_report(report)
     {
         m_state.copyBudget = options.copyBudget;
+        m_state.warnings = &report.warnings;
     }
 
     void Run()
@@ -76,8 +93,12 @@ public:
             if (m_entityParsed) {
                 // A drawing shown in model space is framed by its model: paper-space entities
                 // (title blocks, viewports) would shrink it in its picture.
-                if (!(m_state.entityInPaperSpace && m_db.tileMode != 0))
-                    m_db.drawingExtents.Merge(m_state.entityBox);
+                if (!(m_state.entityInPaperSpace && m_db.tileMode != 0)) {
+                    if (IsFramable(m_state.entityBox))
+                        m_db.drawingExtents.Merge(m_state.entityBox);
+                    else
+                        ++m_unframable;
+                }
                 m_entityParsed = false;
             }
         }
@@ -107,6 +128,10 @@ public:
 
     void Finish()
     {
+        if (m_unframable > 0)
+            m_report.warnings.push_back(std::to_string(m_unframable) +
+                                        " entities lie too far from the origin to be framed (beyond 1e100 units); "
+                                        "the extents leave them out.");
         // A file that ends inside its BLOCKS section still gets its nested inserts.
         ExpandNestedInserts(m_db, m_state, m_report.warnings);
 
@@ -293,6 +318,7 @@ private:
     bool m_sawSection = false;
     std::string m_openSection; // the section being read, until its ENDSEC
     bool m_sawEof = false;
+    size_t m_unframable = 0; // entities whose boxes the extents leave out
 };
 
 // A last line "EOF" without a line end is not a line the reader reads, but it does mark the end.

@@ -17,8 +17,10 @@ class TextMetrics;
 struct LoadOptions {
     LoadProgressFn progress;                 // may be empty
     const std::atomic<bool> *cancel = nullptr; // set from any thread to stop the load
-    // Records that nested inserts may copy in all; beyond it the copying stops with a warning.
-    size_t copyBudget = 20'000'000;
+    // Memory that the copies nested inserts make may take in all, in bytes; beyond it the copying
+    // stops with a warning. A quarter of a gigabyte holds millions of simple records, far more
+    // than real drawings make.
+    size_t copyBudget = size_t{256} << 20;
     // Measures texts for their boxes, and so for the extents; without it an estimate that is
     // wider than the usual faces.
     TextMetrics *textMetrics = nullptr;

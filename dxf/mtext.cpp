@@ -3,8 +3,10 @@
 #include "dxf/arc.h"
 #include "dxf/drawing_database.h"
 #include "dxf/parse_state.h"
+#include "dxf/text.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/parse_state.h"
+#include "dxf/text.h"
 #include "dxf/text_layout.h"
 
 #include <algorithm>
@@ -91,6 +93,7 @@ void ParseMtext(ParseContext &ctx)
     m.rotationRad = NoRotation;
     bool invisible = false;
     std::string raw; // the chunks are joined before decoding: a split may cut a character
+    bool capped = false;
     bool embeddedObject = false;
     ps.entityBox.Reset();
     r.ReadRecordGroups("an MTEXT entity", [&](int code) {
@@ -110,7 +113,15 @@ void ParseMtext(ParseContext &ctx)
         case 71: m.attachment = r.ValueInt(); break;
         case 72: m.drawingDirection = r.ValueInt(); break;
         case 1:
-        case 3: raw += r.Value(); break;
+        case 3:
+            // Text beyond a sane length is dropped, so that a hostile file cannot make the
+            // text and its layout take gigabytes.
+            if (!capped) {
+                const std::string_view chunk = CappedValue(ps, r, MaxMtextBytes - raw.size(), "MTEXT");
+                capped = chunk.size() < r.Value().size();
+                raw += chunk;
+            }
+            break;
         case 7: m.style = db.names.Intern(r.Value()); break;
         case 42: m.charWidth = r.ValueDouble(); break;
         case 43: m.textHeightTotal = r.ValueDouble(); break;

@@ -28,14 +28,37 @@ private:
     std::vector<std::unordered_map<std::string_view, std::vector<size_t>>> m_lists;
 };
 
+// What a copy of a record costs in memory: the record, what its arrays and text hold, and its
+// place in the content index.
+template <typename T>
+size_t RecordBytes(const T &record)
+{
+    size_t bytes = sizeof(T) + sizeof(size_t);
+    if constexpr (requires { record.vertices; })
+        bytes += record.vertices.size() * sizeof(record.vertices.front());
+    if constexpr (requires { record.loops; }) {
+        for (const auto &loop : record.loops)
+            bytes += sizeof(loop) + loop.size() * sizeof(loop.front());
+    }
+    if constexpr (requires { record.knots; }) {
+        bytes += record.knots.size() * sizeof(float) +
+                 (record.controlPoints.size() + record.fitPoints.size()) * sizeof(MyPoint1);
+    }
+    if constexpr (requires { record.text; })
+        bytes += record.text.size();
+    return bytes;
+}
+
+// Copies records while the budget (in bytes) lasts; returns what the copies cost.
 template <typename List>
 size_t CopyRecords(List &list, const std::vector<size_t> &sources, const InsertPlacement &placement,
                    ParseState &ps, size_t budget, std::vector<size_t> *copies)
 {
     size_t copied = 0;
     for (const size_t source : sources) {
-        if (copied >= budget)
-            break;
+        const size_t cost = RecordBytes(list[source]);
+        if (copied + cost > budget)
+            return budget; // nothing more fits: the budget is spent
         auto copy = list[source];
         PlaceForInsert(copy, placement, ps);
         copy.blockName = ps.currentBlockName;
@@ -43,7 +66,7 @@ size_t CopyRecords(List &list, const std::vector<size_t> &sources, const InsertP
         list.Append(std::move(copy));
         if (copies)
             copies->push_back(list.Size() - 1);
-        ++copied;
+        copied += cost;
     }
     return copied;
 }
@@ -153,7 +176,7 @@ void ExpandNestedInserts(DrawingDatabase &db, ParseState &ps, std::vector<std::s
     }
     if (exhausted)
         warnings.push_back("Blocks insert one another so often that their copies would exceed " +
-                           std::to_string(ps.copyBudget) + " records; the copying stopped there.");
+                           std::to_string(ps.copyBudget >> 20) + " MB; the copying stopped there.");
 
     ps.currentBlockName = savedName;
     ps.blockBaseX = savedBaseX;

@@ -14,7 +14,7 @@ class ParseState;
 
 // Appends, under the block being defined (the parse state's current block name and base), a copy
 // of every record of block `source` of every kind a block can hold, placed by `placement`; the
-// entity box grows by every copy. Copies at most `budget` records; returns how many it made.
+// entity box grows by every copy. The copies take at most `budget` bytes; returns what they take.
 size_t CopyBlockContents(DrawingDatabase &db, ParseState &ps, std::string_view source, const InsertPlacement &placement,
                          size_t budget = static_cast<size_t>(-1));
 

@@ -6,6 +6,7 @@
 #include "dxf/text_layout.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace corvane {
@@ -48,7 +49,16 @@ public:
     bool attributeSuppression = false;
 
     std::vector<NestedInsert> nestedInserts; // until every block has been read
-    // Copies nested inserts may make in all; beyond it the copying stops with a warning.
+    // Where parsers note what they read but could not use in full; may be null.
+    std::vector<std::string> *warnings = nullptr;
+    void Warn(std::string warning)
+    {
+        if (warnings)
+            warnings->push_back(std::move(warning));
+    }
+
+    // Bytes the copies nested inserts make may take in all; beyond it the copying stops with a
+    // warning.
     size_t copyBudget = static_cast<size_t>(-1);
 
     // A point of an inserted block's record copied into the block being defined: placed by the

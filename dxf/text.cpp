@@ -11,6 +11,21 @@
 
 namespace corvane {
 
+std::string_view CappedValue(ParseState &ps, const DxfReader &r, size_t limit, std::string_view kind)
+{
+    std::string_view value = r.Value();
+    if (value.size() <= limit)
+        return value;
+    // Back to the start of a UTF-8 sequence: continuation bytes are 10xxxxxx.
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
+        --cut;
+    ps.Warn("the " + std::string(kind) + " at line " + std::to_string(r.Position().line) +
+            " holds more text than is kept (" + std::to_string(MaxTextBytes / 1024) + " KB for TEXT, " +
+            std::to_string(MaxMtextBytes / 1024) + " KB for MTEXT); the rest is left out.");
+    return value.substr(0, cut);
+}
+
 void ParseText(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
@@ -31,7 +46,9 @@ void ParseText(ParseContext &ctx)
         case 40: t.height = static_cast<float>(r.ValueDouble()); break;
         // Escapes and special characters are decoded once, here, so that the box is measured on
         // the characters that will be drawn.
-        case 1: t.text = DecodeSpecialChars(StripFormatCodes(r.ValueText())); break;
+        case 1:
+            t.text = DecodeSpecialChars(StripFormatCodes(r.Decoder().Decode(CappedValue(ps, r, MaxTextBytes, "TEXT"))));
+            break;
         case 50: t.rotationDeg = static_cast<float>(r.ValueDouble()); break;
         case 41: t.widthFactor = static_cast<float>(r.ValueDouble()); break;
         case 51: t.oblique = static_cast<float>(r.ValueDouble()); break;

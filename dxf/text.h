@@ -28,6 +28,14 @@ struct Text1 : EntityCommon {
 // TEXT and ATTRIB. Empty texts, invisible ones, attributes flagged invisible (70 = 1) and the
 // attributes of an invisible insert are not kept.
 void ParseText(ParseContext &ctx);
+
+// Texts past these lengths are cut, with a warning: no drawing holds more, and a hostile file
+// could otherwise make one text and its layout take gigabytes.
+inline constexpr size_t MaxTextBytes = 64 * 1024;
+inline constexpr size_t MaxMtextBytes = 1024 * 1024;
+// The current value cut to `limit` bytes, at a character boundary, with a warning naming the
+// entity kind and the line.
+std::string_view CappedValue(ParseState &ps, const DxfReader &reader, size_t limit, std::string_view kind);
 void PlaceForInsert(Text1 &text, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

@@ -51,6 +51,20 @@ void GrowLine(Box &box, double x, double y, double angle, double width, double h
 // The lines of an MTEXT string before wrapping: cut at each "\P" after stacked fractions are
 // unstacked, a remainder after the last break kept only when it holds something. `breaks` counts
 // the breaks, a final one included.
+// A shown line longer than a TEXT may be is cut there: no one reads it, and shaping it would
+// take the text engine seconds.
+std::string Shown(std::string_view piece)
+{
+    std::string line = DecodeSpecialChars(StripFormatCodes(piece));
+    if (line.size() > MaxTextBytes) {
+        size_t cut = MaxTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut;
+        line.resize(cut);
+    }
+    return line;
+}
+
 std::vector<std::string> DisplayLines(const std::string &text, size_t &breaks)
 {
     const std::string unstacked = UnstackFractions(text);
@@ -59,12 +73,12 @@ std::vector<std::string> DisplayLines(const std::string &text, size_t &breaks)
     breaks = 0;
     size_t start = 0;
     for (size_t end = all.find("\\P"); end != std::string::npos; end = all.find("\\P", start)) {
-        lines.push_back(DecodeSpecialChars(StripFormatCodes(all.substr(start, end - start))));
+        lines.push_back(Shown(all.substr(start, end - start)));
         ++breaks;
         start = end + 2;
     }
     if (start < all.size())
-        lines.push_back(DecodeSpecialChars(StripFormatCodes(all.substr(start))));
+        lines.push_back(Shown(all.substr(start)));
     return lines;
 }
 

@@ -109,6 +109,7 @@ MetafileSaveResult SaveDrawingMetafile(const DrawingDatabase &db, const RenderOp
     options.measure = measure.canvas();
 
     MetafileSaveResult result;
+    InstanceBudget budget;
     const std::vector<uint8_t> bytes = Record(
         kind, options,
         [&](Canvas &metafile) {
@@ -118,11 +119,14 @@ MetafileSaveResult SaveDrawingMetafile(const DrawingDatabase &db, const RenderOp
             Canvas &canvas = rotated ? static_cast<Canvas &>(*rotated) : metafile;
             DrawContext ctx{db, renderOptions, request.plan.view, canvas};
             ctx.screenDpi = request.screenDpi;
+            ctx.instanceBudget = &budget;
             DrawVectorPicture(ctx);
         },
         result.warnings);
     MetafileSaveResult written = WriteBytes(bytes, path);
     written.warnings = std::move(result.warnings);
+    if (budget.exhausted)
+        written.warnings.push_back(*budget.exhausted);
     return written;
 }
 
@@ -143,6 +147,7 @@ MetafileSaveResult SavePictureMetafile(const QImage &picture, const ImageResolut
     options.dpiY = resolution.dpiY > 0 ? resolution.dpiY : 96;
     options.description = path.filename().string();
     MetafileSaveResult result;
+    InstanceBudget budget;
     const std::vector<uint8_t> bytes = Record(
         kind, options,
         [&](Canvas &canvas) {

@@ -6,12 +6,24 @@
 #include "render/view_transform.h"
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <functional>
 
 namespace corvane {
 
 // Thrown by the drawers when the caller asked a render to stop; the render driver catches it.
 struct RenderCancelled {};
+
+// How many instances of block records one render may visit, so that a drawing of millions of
+// inserts of large blocks (or one insert of a million array cells) always ends. Real drawings
+// stay far below it.
+struct InstanceBudget {
+    static constexpr size_t DefaultInstances = 5'000'000;
+    size_t remaining = DefaultInstances;
+    // Set when it ran out: what the picture leaves out, for the user.
+    std::optional<std::string> exhausted;
+};
 
 class ModelBitmap; // render/viewport_drawer.h
 
@@ -35,6 +47,8 @@ struct DrawContext {
     // it, viewports show their outlines only.
     ModelBitmap *modelBitmap = nullptr;
     ViewportContent viewportContent = ViewportContent::ModelBitmap;
+    // Shared by every pass of one render; none: no limit.
+    InstanceBudget *instanceBudget = nullptr;
 
     // Called by long loops now and then.
     void CheckCancel() const

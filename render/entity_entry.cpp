@@ -55,6 +55,77 @@ DrawerStateRestore::~DrawerStateRestore()
     }
 }
 
+namespace {
+
+// Pens and glyph overhangs reach this far past the boxes the reader gives.
+constexpr double CullingMarginPixels = 16;
+
+} // namespace
+
+InstanceCulling::InstanceCulling(const DrawContext &ctx, std::string_view block) : m_view(ctx.view)
+{
+    // A block without a box of its own, or a view without a window (a bare transform), draws
+    // every instance.
+    const Block *found = ctx.db.blocks.Lookup(block);
+    const bool window = ctx.view.viewRight > ctx.view.viewLeft && ctx.view.viewTop > ctx.view.viewBottom;
+    if (found && found->box.IsComplete() && window)
+        m_box = &found->box;
+    m_marginX = ctx.view.viewScaleX > 0 ? CullingMarginPixels / ctx.view.viewScaleX : 0;
+    m_marginY = ctx.view.viewScaleY > 0 ? CullingMarginPixels / ctx.view.viewScaleY : 0;
+}
+
+InstanceCulling::Visibility InstanceCulling::Classify(const InsertPlacement &placement) const
+{
+    if (!m_box)
+        return Drawn;
+    Box placed;
+    for (const double x : {m_box->minX, m_box->maxX}) {
+        for (const double y : {m_box->minY, m_box->maxY}) {
+            double px = 0, py = 0;
+            InsertTransform(placement, x, y, px, py);
+            placed.Grow(px, py);
+        }
+    }
+    if (!(placed.maxX >= m_view.viewLeft - m_marginX && placed.minX <= m_view.viewRight + m_marginX &&
+          placed.maxY >= m_view.viewBottom - m_marginY && placed.minY <= m_view.viewTop + m_marginY))
+        return Hidden;
+    // A block of one point keeps its symbol, which has a size of its own in pixels.
+    const bool point = m_box->maxX == m_box->minX && m_box->maxY == m_box->minY;
+    if (!point && (placed.maxX - placed.minX) * m_view.viewScaleX < 1 &&
+        (placed.maxY - placed.minY) * m_view.viewScaleY < 1)
+        return Dot;
+    return Drawn;
+}
+
+void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) const
+{
+    double x = 0, y = 0;
+    InsertTransform(placement, (m_box->minX + m_box->maxX) / 2, (m_box->minY + m_box->maxY) / 2, x, y);
+    const DevicePoint p = m_view.ToDevice(x, y);
+    CanvasStateGuard guard(canvas);
+    const Rgb colour = canvas.CurrentPen().colour.value_or(canvas.CurrentBrush().colour);
+    canvas.SetPen({colour, PenStyle::Solid, 1});
+    canvas.MoveTo(p);
+    canvas.LineTo({p.x + 1, p.y});
+}
+
+bool SpendInstance(DrawContext &ctx, const Insert &insert)
+{
+    InstanceBudget *budget = ctx.instanceBudget;
+    if (!budget)
+        return true;
+    if (budget->remaining > 0) {
+        --budget->remaining;
+        return true;
+    }
+    if (!budget->exhausted) {
+        budget->exhausted = "the drawing has more block instances than one picture draws (" +
+                            std::to_string(InstanceBudget::DefaultInstances) + "); from the INSERT of block '" +
+                            insert.insertedBlock.Str() + "' on, the rest is left out";
+    }
+    return false;
+}
+
 bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Insert &insert, Canvas &canvas)
 {
     if (!(insert.layer == "0") && record.layer == "0")

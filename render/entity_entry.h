@@ -28,6 +28,27 @@ private:
     BrushStyle m_brushStyle;
 };
 
+// Which instances of a block are worth drawing: the block's box placed by each instance and
+// compared with the view window.
+class InstanceCulling {
+public:
+    enum Visibility { Hidden, Dot, Drawn };
+
+    InstanceCulling(const DrawContext &ctx, std::string_view block);
+    Visibility Classify(const InsertPlacement &placement) const;
+    // One pixel at the middle of the placed block, in the pen's colour (the brush's for fills).
+    void DrawDot(Canvas &canvas, const InsertPlacement &placement) const;
+
+private:
+    const ViewTransform &m_view;
+    const Box *m_box = nullptr; // the block's, in block coordinates; null: always drawn
+    double m_marginX = 0;       // the view window grown by a few pixels, for pens and glyphs
+    double m_marginY = 0;
+};
+
+// Takes one instance from the render's budget; false, with the note set, once it is spent.
+bool SpendInstance(DrawContext &ctx, const Insert &insert);
+
 // Sets the pen of one instance of a block record: entities on layer "0" take the colour, layer
 // and line type of an insert on another layer; all others keep their own. False when the pen
 // resolves to no colour.
@@ -37,21 +58,42 @@ bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Inser
 // prepare(insert) sets the pen (and brush), then place(placement) draws each cell of the insert.
 // A prepare that returns false (nothing to draw with) ends the whole record, later inserts
 // included.
+//
+// Instances whose block lies wholly outside the view are passed over; an instance whose whole
+// block covers less than a pixel is one dot in the colour prepared for it; and the render's
+// instance budget, once spent, ends every expansion with a note of what was left out.
 template <typename Prepare, typename Place>
-void ForEachInstance(DrawContext &ctx, const EntityCommon &record, Prepare &&prepare, Place &&place)
+void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &record, Prepare &&prepare, Place &&place)
 {
     const InsertList &inserts = ctx.db.inserts;
-    size_t drawn = 0;
-    for (const size_t position : InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock)) {
+    const std::span<const size_t> positions = InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock);
+    if (positions.empty())
+        return;
+    const InstanceCulling culling(ctx, record.blockName);
+    size_t visited = 0;
+    for (const size_t position : positions) {
         // A block inserted many times is a long loop of its own: a cancelled render stops here too.
-        if ((++drawn & 255) == 0)
+        if ((++visited & 255) == 0)
             ctx.CheckCancel();
         const Insert &insert = inserts[position];
         if (!prepare(insert))
             return;
         const InsertArray array = ArrayOf(insert);
-        for (int cell = 0; cell < array.Cells(); ++cell)
-            place(array.Cell(insert.placement, cell));
+        for (int cell = 0; cell < array.Cells(); ++cell) {
+            if (!SpendInstance(ctx, insert))
+                return;
+            const InsertPlacement placement = array.Cell(insert.placement, cell);
+            switch (culling.Classify(placement)) {
+            case InstanceCulling::Hidden:
+                break;
+            case InstanceCulling::Dot:
+                culling.DrawDot(canvas, placement);
+                break;
+            case InstanceCulling::Drawn:
+                place(placement);
+                break;
+            }
+        }
     }
 }
 
@@ -60,7 +102,8 @@ template <typename Draw>
 void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &canvas, Draw &&draw)
 {
     ForEachInstance(
-        ctx, record, [&](const Insert &insert) { return SetBlockEntityPen(ctx, record, insert, canvas); }, draw);
+        ctx, canvas, record, [&](const Insert &insert) { return SetBlockEntityPen(ctx, record, insert, canvas); },
+        draw);
 }
 
 // Points of a block record placed by an insert, in device pixels. The rotated offsets are kept

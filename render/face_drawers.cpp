@@ -112,7 +112,7 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
         return;
     }
     ForEachInstance(
-        ctx, hatch,
+        ctx, *canvas, hatch,
         [&](const Insert &insert) {
             Brush brush = own;
             if (TakesInsertAttributes(hatch, insert)) {
@@ -178,7 +178,7 @@ void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
     }
 
     ForEachInstance(
-        ctx, q,
+        ctx, *canvas, q,
         [&](const Insert &insert) {
             const std::optional<Rgb> fill = TakesInsertAttributes(q, insert) ? InsertFillColour(ctx, insert)
                                                                               : EntityFillColour(ctx, q.colour, q.layer);

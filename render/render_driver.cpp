@@ -55,7 +55,11 @@ Window ViewWindow(const DrawingDatabase &db, int extentsMode)
     return w;
 }
 
-bool IsUsable(const Window &w) { return w.left <= w.right && w.bottom <= w.top; }
+bool IsUsable(const Window &w)
+{
+    return w.left <= w.right && w.bottom <= w.top && std::isfinite(w.right - w.left) &&
+           std::isfinite(w.top - w.bottom);
+}
 
 } // namespace
 
@@ -63,7 +67,7 @@ RenderPlan PlanRender(const DrawingDatabase &db, const RenderOptions &options, c
 {
     Window w = ViewWindow(db, options.extents);
     // Header extents of an empty drawing are often written inverted (minimum 1e20, maximum
-    // -1e20); a window turned inside out would give a negative picture, so the entities decide.
+    // -1e20), and a damaged header may give spans no double holds; the entities decide then.
     if (!IsUsable(w))
         w = ViewWindow(db, 1);
     // Paper-space drawings show their paper. A file without paper extents keeps the model window.

@@ -66,6 +66,7 @@ void DrawModelInto(DrawContext &ctx, const ViewportLayout &layout, Rgb backgroun
     modelCtx.screenDpi = ctx.screenDpi;
     modelCtx.viewportPass = true;
     modelCtx.cancel = ctx.cancel;
+    modelCtx.instanceBudget = ctx.instanceBudget;
     DrawAllEntities(modelCtx, progress);
 
     ctx.canvas.StretchBitmap(ctx.modelBitmap->Finish(), layout.rect);
@@ -97,6 +98,7 @@ void DrawModelVectors(DrawContext &ctx, const ViewportLayout &layout, const Rend
     modelCtx.screenDpi = ctx.screenDpi;
     modelCtx.viewportPass = true;
     modelCtx.cancel = ctx.cancel;
+    modelCtx.instanceBudget = ctx.instanceBudget;
     modelCtx.viewportContent = ViewportContent::Vectors;
     target.SetClipRect(r);
     struct ClipOff {

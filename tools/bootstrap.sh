@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# qt6-base-dev brings Qt Print Support with its print-system plugin as well.
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
@@ -17,6 +18,7 @@ test_packages=(
   python3 python3-numpy python3-pil python3-ezdxf
   inkscape libwmf-bin
   imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools poppler-utils ghostscript
+  cups printer-driver-cups-pdf
   xvfb xdotool x11-utils
 )
 if [ "${1:-}" = "--tests" ]; then

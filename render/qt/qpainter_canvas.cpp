@@ -143,6 +143,13 @@ QPainterCanvas::~QPainterCanvas()
         m_painter.end();
 }
 
+void QPainterCanvas::SetPatternScale(double scale)
+{
+    m_patternScale = scale > 0 ? scale : 0;
+    ApplyPen(CurrentPen());
+    ApplyBrush(CurrentBrush());
+}
+
 void QPainterCanvas::DoPenChanged(const Pen &pen)
 {
     ApplyPen(pen);
@@ -171,8 +178,13 @@ void QPainterCanvas::ApplyPen(const Pen &pen)
         // Flat caps keep Qt from adding the end point, which DoLineTo leaves out as GDI does.
         m_qpen = QPen(colour, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         m_qpen.setCosmetic(true);
-        if (const QList<qreal> dashes = DashPattern(pen.style); !dashes.isEmpty())
+        if (QList<qreal> dashes = DashPattern(pen.style); !dashes.isEmpty()) {
+            if (m_patternScale > 0) {
+                for (qreal &length : dashes)
+                    length *= m_patternScale;
+            }
             m_qpen.setDashPattern(dashes);
+        }
         m_cosmeticPen = true;
     } else {
         // GDI draws every style solid at this width, with round ends and joins.
@@ -186,8 +198,10 @@ void QPainterCanvas::ApplyBrush(const Brush &brush)
     const Qt::BrushStyle pattern = HatchPattern(brush.style);
     m_qbrush = QBrush(ToQColor(brush.colour), pattern);
     if (pattern != Qt::SolidPattern && pattern != Qt::NoBrush) {
-        const int factor = std::max(1, static_cast<int>(std::lround(static_cast<double>(DoDpi()) / HatchDpi)));
-        if (factor > 1)
+        const double factor = m_patternScale > 0
+                                  ? m_patternScale
+                                  : std::max(1, static_cast<int>(std::lround(static_cast<double>(DoDpi()) / HatchDpi)));
+        if (factor != 1)
             m_qbrush.setTransform(QTransform::fromScale(factor, factor));
     }
 }

@@ -35,6 +35,11 @@ public:
     QPainterCanvas(const QPainterCanvas &) = delete;
     QPainterCanvas &operator=(const QPainterCanvas &) = delete;
 
+    // Draws dash patterns and hatch brushes `scale` times their size on a 96-dpi picture, for a
+    // print that must look like the picture scaled to paper; 0, the default, keeps dashes at
+    // their pixel lengths and grows hatches by whole multiples of the device's resolution.
+    void SetPatternScale(double scale);
+
 protected:
     void DoPenChanged(const Pen &pen) override;
     void DoBrushChanged(const Brush &brush) override;
@@ -75,6 +80,7 @@ private:
     QBrush m_qbrush;
     QFont m_qfont;
     double m_textScaleX = 1.0; // horizontal stretch that gives the requested average width
+    double m_patternScale = 0;
 
     std::optional<QStringList> m_families; // the installed families, read on first use
 };

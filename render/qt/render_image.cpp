@@ -76,7 +76,9 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
             renderOptions.antialias ? QPainterCanvas::Antialiasing::On : QPainterCanvas::Antialiasing::Off;
         QPainterCanvas canvas(&image, antialiasing);
         QImageModelBitmap modelBitmap(options.screenDpi, antialiasing);
+        InstanceBudget budget;
         DrawContext ctx{db, renderOptions, result.plan.view, canvas};
+        ctx.instanceBudget = &budget;
         ctx.modelBitmap = &modelBitmap;
         ctx.screenDpi = options.screenDpi;
         ctx.cancel = options.cancel;
@@ -85,6 +87,7 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
         } catch (const RenderCancelled &) {
             result.cancelled = true;
         }
+        result.warning = budget.exhausted;
     }
     if (!result.cancelled)
         result.image = std::move(image);

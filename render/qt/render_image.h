@@ -26,6 +26,7 @@ struct RenderedImage {
     QImage image; // 24-bit; null when the render was refused or cancelled
     RenderPlan plan;
     std::optional<std::string> error;
+    std::optional<std::string> warning; // what the picture leaves out, when it had to
     bool cancelled = false;
 };
 

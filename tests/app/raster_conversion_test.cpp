@@ -5,6 +5,7 @@
 #include "output/save_image.h"
 
 #include "support/external_tool.h"
+#include "support/program_run.h"
 #include "support/temporary_folder.h"
 
 #include <QImage>
@@ -24,11 +25,6 @@ namespace {
 
 using test::Quoted;
 using test::RunTool;
-
-struct ProgramRun {
-    int status = -1;
-    std::string err;
-};
 
 class RasterConversion : public testing::Test {
 protected:
@@ -55,22 +51,7 @@ protected:
     }
 
     // Runs the program in the test folder, with a settings file of its own.
-    ProgramRun Corvane(const std::vector<std::string> &arguments)
-    {
-        std::string command = "cd " + Quoted(m_dir.string()) + " && env CORVANE_INI=" + Quoted((m_dir / "corvane.ini").string()) +
-                              " " + Quoted(CORVANE_BINARY);
-        for (const std::string &argument : arguments)
-            command += " " + Quoted(argument);
-        command += " >/dev/null 2>" + Quoted((m_dir / "stderr.txt").string());
-        ProgramRun run;
-        const int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream in(m_dir / "stderr.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        run.err = text.str();
-        return run;
-    }
+    test::ProgramRun Corvane(const std::vector<std::string> &arguments) { return test::RunCorvane(m_dir, arguments); }
 
     test::TemporaryFolder m_folder;
     const fs::path m_dir = m_folder.path();
@@ -134,7 +115,7 @@ TEST_F(RasterConversion, EveryOutputFormatAndOptionReachesTheFile)
         SCOPED_TRACE(what);
         std::vector<std::string> arguments = c.arguments;
         arguments.push_back("/noini");
-        const ProgramRun run = Corvane(arguments);
+        const test::ProgramRun run = Corvane(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
         const fs::path output = m_dir / c.output;
         ASSERT_TRUE(fs::exists(output));
@@ -166,7 +147,7 @@ TEST_F(RasterConversion, InputsByContentResolutionAndRefusals)
     fs::copy_file(m_dir / "photo.jpg", m_dir / "copy.jpg");
     ASSERT_EQ(Corvane({"copy.jpg", "/sa=lying.png", "/noini"}).status, 0);
     fs::rename(m_dir / "lying.png", m_dir / "lying.jpg");
-    const ProgramRun lying = Corvane({"lying.jpg", "/sa=fromlying.tif", "/noini"});
+    const test::ProgramRun lying = Corvane({"lying.jpg", "/sa=fromlying.tif", "/noini"});
     EXPECT_EQ(lying.status, 0) << lying.err;
 
     QImage page(100, 50, QImage::Format_RGB888);
@@ -174,13 +155,13 @@ TEST_F(RasterConversion, InputsByContentResolutionAndRefusals)
     WriteParameters fax;
     fax.tiffCompression = TiffCompression::Group3Fax1D;
     ASSERT_TRUE(SaveImageFile(page, {204, 98}, m_dir / "fax.g3f", fax).ok());
-    const ProgramRun adjusted = Corvane({"fax.g3f", "/sa=adjusted.png", "/adjustdpi", "/sz=5", "/noini"});
+    const test::ProgramRun adjusted = Corvane({"fax.g3f", "/sa=adjusted.png", "/adjustdpi", "/sz=5", "/noini"});
     ASSERT_EQ(adjusted.status, 0) << adjusted.err;
     EXPECT_EQ(QImage(QString::fromStdString((m_dir / "adjusted.png").string())).size(), QSize(100, 104));
 
     test::MissingTools missing;
     std::ofstream(m_dir / "corvane.ini") << "[Options]\nChangeRes=1\nDpix=300\nDpiy=150\n";
-    const ProgramRun changed = Corvane({"photo.jpg", "/sa=changed.tif", "/noini"});
+    const test::ProgramRun changed = Corvane({"photo.jpg", "/sa=changed.tif", "/noini"});
     ASSERT_EQ(changed.status, 0) << changed.err;
     if (missing.Has("tiffinfo")) {
         const std::string info = RunTool("tiffinfo " + Quoted((m_dir / "changed.tif").string())).value_or("");
@@ -190,22 +171,22 @@ TEST_F(RasterConversion, InputsByContentResolutionAndRefusals)
 
     // Refusals: a text file, a raw fax stream, a bad number; nothing is written.
     std::ofstream(m_dir / "notes.png") << "not a picture\n";
-    const ProgramRun notImage = Corvane({"notes.png", "/sa=jpg", "/noini"});
+    const test::ProgramRun notImage = Corvane({"notes.png", "/sa=jpg", "/noini"});
     EXPECT_EQ(notImage.status, 2) << "an input that cannot be read";
     EXPECT_NE(notImage.err.find("notes.png"), std::string::npos) << notImage.err;
     EXPECT_EQ(std::count(notImage.err.begin(), notImage.err.end(), '\n'), 1) << notImage.err;
     EXPECT_FALSE(fs::exists(m_dir / "notes.jpg"));
 
     std::ofstream(m_dir / "raw.fax", std::ios::binary) << std::string("\x00\x01\x4d\x00\x00\x12\x34", 7);
-    const ProgramRun rawFax = Corvane({"raw.fax", "/sa=png", "/noini"});
+    const test::ProgramRun rawFax = Corvane({"raw.fax", "/sa=png", "/noini"});
     EXPECT_EQ(rawFax.status, 2);
     EXPECT_NE(rawFax.err.find("without a TIFF header"), std::string::npos) << rawFax.err;
 
-    const ProgramRun badNumber = Corvane({"photo.jpg", "/sa=png", "/jpg_qlt=high", "/noini"});
+    const test::ProgramRun badNumber = Corvane({"photo.jpg", "/sa=png", "/jpg_qlt=high", "/noini"});
     EXPECT_EQ(badNumber.status, 2);
     EXPECT_NE(badNumber.err.find("/jpg_qlt="), std::string::npos) << badNumber.err;
 
-    const ProgramRun unknownFormat = Corvane({"photo.jpg", "/sa=xyz", "/noini"});
+    const test::ProgramRun unknownFormat = Corvane({"photo.jpg", "/sa=xyz", "/noini"});
     EXPECT_EQ(unknownFormat.status, 3);
     EXPECT_NE(unknownFormat.err.find("'.xyz'"), std::string::npos) << unknownFormat.err;
 

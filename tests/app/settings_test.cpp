@@ -525,10 +525,23 @@ TEST(SettingsStore, FailedSaveLeavesTheOldFileAlone)
     }
 }
 
+TEST(SettingsStore, SaveUnderARegularFileFails)
+{
+    // A path under a regular file cannot be written by anyone, root included.
+    TemporaryFolder folder;
+    writeText(folder.path() / "plain", "not a folder\n");
+    const SaveResult result = SaveSettings(Settings{}, folder.path() / "plain" / "corvane.ini");
+    EXPECT_EQ(result.message, kSaveError);
+    EXPECT_FALSE(result.detail.empty());
+    EXPECT_EQ(readText(folder.path() / "plain"), "not a folder\n");
+    EXPECT_EQ(folderListing(folder.path()), std::vector<std::string>{"plain"});
+}
+
 TEST(SettingsStore, SaveIntoReadOnlyFolderFails)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind root";
+        GTEST_SKIP() << "folder permissions do not bind root; SettingsStore.SaveUnderARegularFileFails covers "
+                        "an unwritable place as root";
     TemporaryFolder folder;
     const fs::path file = folder.path() / "corvane.ini";
     writeText(file, "[Options]\nWidth=1\n");

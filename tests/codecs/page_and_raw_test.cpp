@@ -86,6 +86,7 @@ TEST(PageWriters, PdfAndPostScriptPagesShowThePictureAtItsResolution)
     };
     test::TemporaryFolder folder;
     const QImage picture = Quarters(120, 80);
+    test::MissingTools missing;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path path = folder.path() / c.file;
@@ -104,20 +105,14 @@ TEST(PageWriters, PdfAndPostScriptPagesShowThePictureAtItsResolution)
             }
             return command;
         };
-        if (HasTool(c.inspector)) {
+        if (missing.Has(c.inspector)) {
             const std::optional<std::string> facts = RunTool(fill(c.inspect));
             ASSERT_TRUE(facts.has_value());
             for (const std::string &expected : c.expected)
                 EXPECT_NE(facts->find(expected), std::string::npos) << *facts;
-        } else {
-            std::cout << "[ SKIPPED  ] " << c.what << ": " << c.inspector << " is not installed\n";
         }
-        if (c.render.empty())
+        if (c.render.empty() || !missing.Has(c.renderer))
             continue;
-        if (!HasTool(c.renderer)) {
-            std::cout << "[ SKIPPED  ] " << c.what << ": " << c.renderer << " is not installed\n";
-            continue;
-        }
         fs::remove(folder.path() / "rendered.png");
         ASSERT_TRUE(RunTool(fill(c.render)).has_value());
         // Rendered at 128 dpi, the page is 120 x 80 pixels again.
@@ -127,6 +122,7 @@ TEST(PageWriters, PdfAndPostScriptPagesShowThePictureAtItsResolution)
         // Renderers smooth the edges between the quarters; everything else must match.
         EXPECT_LE(Mismatched(rendered, picture, c.tolerance), picture.width() * picture.height() * 3 / 100);
     }
+    SKIP_IF_TOOLS_MISSING(missing);
 }
 
 // A tiny DNG (a TIFF with a colour filter array) made with libtiff: LibRaw develops it like any

@@ -874,7 +874,7 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
             noise.scanLine(y)[x] = uchar(nextNoise(state));
     }
     const Bytes oldContent{'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
-    enum class Target { InMissingFolder, OverExistingFile, OverFolder };
+    enum class Target { InMissingFolder, OverExistingFile, OverFolder, UnderRegularFile };
     struct Case {
         const char *what;
         Target target;
@@ -882,7 +882,6 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
         ImageResolution resolution;
         int compressionLevel;
         std::string expected;
-        bool readOnlyFolder = false; // needs a user whom permissions bind
         bool fileSizeLimit = false;
     } cases[] = {
         {"into a folder that does not exist", Target::InMissingFolder, makeRgb888(), {}, 6, "does not exist"},
@@ -890,17 +889,14 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
         {"a resolution of zero", Target::OverExistingFile, makeRgb888(), {0, 96}, 6, "0 x 96 dpi"},
         {"a resolution that is not a number", Target::OverExistingFile, makeRgb888(), {96, std::nan("")}, 6, "dpi"},
         {"compression level 10", Target::OverExistingFile, makeRgb888(), {}, 10, "compression level 10"},
-        {"into a read-only folder", Target::OverExistingFile, makeRgb888(), {}, 6, "no permission", true},
+        // Unwritable whoever runs the test, root included.
+        {"under a regular file", Target::UnderRegularFile, makeRgb888(), {}, 6, "is not a folder"},
         {"over a folder of that name", Target::OverFolder, makeRgb888(), {}, 6, "cannot replace the file"},
-        {"running out of room half-way", Target::OverExistingFile, noise, {}, 0, "File too large", false, true},
+        {"running out of room half-way", Target::OverExistingFile, noise, {}, 0, "File too large", true},
     };
     const PngCodec codec;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.readOnlyFolder && ::geteuid() == 0) {
-            std::cout << "[ SKIPPED  ] " << c.what << ": folder permissions do not bind root\n";
-            continue;
-        }
         TemporaryFolder folder;
         fs::path path = folder.path() / "out.png";
         switch (c.target) {
@@ -913,10 +909,12 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
         case Target::OverFolder:
             fs::create_directory(path);
             break;
+        case Target::UnderRegularFile:
+            writeFile(folder.path() / "plain", oldContent);
+            path = folder.path() / "plain" / "out.png";
+            break;
         }
         const std::set<std::string> before = namesIn(folder.path());
-        if (c.readOnlyFolder)
-            fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
 
         CodecResult result;
         {
@@ -925,8 +923,6 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
                 limit.emplace(4096);
             result = codec.write(c.image, c.resolution, path, withLevel(c.compressionLevel));
         }
-        fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::add);
-
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.message().rfind(path.string() + ": ", 0), 0u) << result.message();
         EXPECT_NE(result.message().find(c.expected), std::string::npos) << result.message();
@@ -938,6 +934,23 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
             EXPECT_TRUE(fs::is_directory(path));
         }
     }
+}
+
+TEST(PngWrite, ReadOnlyFolderRefusesTheWrite)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind root; PngWrite.FailedWritesLeaveNoFileAndTheOldOneIntact "
+                        "writes under a regular file instead";
+    TemporaryFolder folder;
+    const fs::path path = folder.path() / "out.png";
+    writeFile(path, Bytes{'o', 'l', 'd'});
+    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const CodecResult result = PngCodec().write(makeRgb888(), {}, path, WriteParameters{});
+    fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.message().find("no permission"), std::string::npos) << result.message();
+    EXPECT_EQ(readFile(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out.png"}));
 }
 
 TEST(PngWrite, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)

@@ -225,6 +225,7 @@ TEST(RasterRoundTrip, EveryFormatAndParameterReadsBackHereAndElsewhere)
     };
 
     TemporaryFolder folder;
+    test::MissingTools missing;
     for (const RoundTrip &c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path path = folder.path() / c.file;
@@ -245,16 +246,15 @@ TEST(RasterRoundTrip, EveryFormatAndParameterReadsBackHereAndElsewhere)
         }
 
         for (const Probe &probe : c.probes) {
-            if (!HasTool(probe.tool)) {
-                std::cout << "[ SKIPPED  ] " << c.what << ": " << probe.tool << " is not installed\n";
+            if (!missing.Has(probe.tool))
                 continue;
-            }
             const std::optional<std::string> output = RunTool(Fill(probe.command, path));
             ASSERT_TRUE(output.has_value()) << probe.tool << " could not read " << path;
             for (const std::string &expected : probe.expected)
                 EXPECT_NE(output->find(expected), std::string::npos) << probe.tool << " said: " << *output;
         }
     }
+    SKIP_IF_TOOLS_MISSING(missing);
 }
 
 TEST(RasterPages, TiffPagesAreCountedReadAndAppendedSafely)
@@ -581,10 +581,9 @@ TEST(RasterRead, FilesMadeByAnotherProgram)
         const std::string prefix = fs::path(c.file).extension() == ".g3f" ? "tiff:" : "";
         command += ' ';
         command += Quoted(prefix + path.string());
-        if (!RunTool(command).has_value()) {
-            std::cout << "[ SKIPPED  ] " << c.file << ": ImageMagick cannot write it here\n";
-            continue;
-        }
+        // An independent writer that cannot make the file here fails the test: the reader must
+        // be checked against it.
+        ASSERT_TRUE(RunTool(command).has_value()) << command;
         RasterPicture picture;
         const CodecResult read = OpenRasterPicture(path, 0, picture);
         ASSERT_TRUE(read.ok()) << read.message();

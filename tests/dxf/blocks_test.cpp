@@ -139,11 +139,14 @@ TEST(NestedInserts, SelfInsertionAndRunawayNestingStop)
     }
     DrawingDatabase db;
     LoadOptions options;
-    options.copyBudget = 5000;
+    options.copyBudget = size_t{1} << 20;
     const LoadReport report = LoadDxfText(Drawing(blocks), "deep.dxf", db, options);
     ASSERT_EQ(report.warnings.size(), 1u);
-    EXPECT_NE(report.warnings[0].find("5000"), std::string::npos);
-    EXPECT_EQ(db.lines.Size(), 5001u);
+    EXPECT_NE(report.warnings[0].find("1 MB"), std::string::npos);
+    // Each copied line costs its record and its place in the index: the budget holds thousands,
+    // not the million the blocks ask for.
+    EXPECT_GT(db.lines.Size(), 5000u);
+    EXPECT_LT(db.lines.Size(), (size_t{1} << 20) / sizeof(Line) + 2);
 }
 
 TEST(Inserts, RecordsSuppressionArraysAndExtents)

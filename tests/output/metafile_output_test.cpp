@@ -6,6 +6,7 @@
 #include "render/metafile_player.h"
 
 #include "render/metafile_test_support.h"
+#include "support/program_run.h"
 #include "support/temporary_folder.h"
 
 #include <QImage>
@@ -248,20 +249,12 @@ protected:
     // Runs the program with a settings file of its own; returns its exit status.
     int Corvane(const std::vector<std::string> &arguments)
     {
-        std::string command = "env CORVANE_INI=" + Quoted(m_dir / "corvane.ini") + ' ' + Quoted(CORVANE_BINARY);
-        for (const std::string &argument : arguments)
-            command += " '" + argument + "'";
-        command += " >/dev/null 2>>" + Quoted(m_dir / "stderr.txt");
-        const int raw = std::system(command.c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const test::ProgramRun run = test::RunCorvane(m_dir, arguments);
+        m_errors += run.err;
+        return run.status;
     }
-    std::string Errors() const
-    {
-        std::ifstream in(m_dir / "stderr.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Errors() const { return m_errors; }
+    std::string m_errors;
     fs::path Drawing(const std::string &name)
     {
         const fs::path path = m_dir / (name + ".dxf");

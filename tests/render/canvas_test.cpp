@@ -411,6 +411,43 @@ TEST(QPainterCanvasBrushes, HatchKeepsItsSizeOnFinerDevices)
     }
 }
 
+TEST(QPainterCanvasBrushes, PatternScaleStretchesDashesAndHatchesAlike)
+{
+    // Three times the picture's patterns, as a print at three times the picture's scale draws
+    // them: dashes 54 on, 18 off; hatch lines 3 pixels thick, 24 apart.
+    const QImage image = Paint(120, 80, [](Canvas &canvas) {
+        static_cast<QPainterCanvas &>(canvas).SetPatternScale(3);
+        canvas.SetPen(SolidPen(Black, 1, PenStyle::Dash));
+        canvas.MoveTo({0, 1});
+        canvas.LineTo({110, 1});
+        canvas.SetPen(Pen{std::nullopt});
+        canvas.SetBrush(Brush{Black, BrushStyle::Horizontal});
+        const DevicePoint area[] = {{0, 8}, {120, 8}, {120, 80}, {0, 80}};
+        canvas.Polygon(area);
+    });
+    for (int x = 0; x < 110; ++x)
+        EXPECT_EQ(Inked(image, x, 1), x % 72 < 54) << "pixel " << x;
+    std::vector<int> inkedRows;
+    for (int y = 8; y < image.height(); ++y)
+        if (InkCount(image, QRect(0, y, image.width(), 1)) == image.width())
+            inkedRows.push_back(y);
+    ASSERT_EQ(inkedRows.size(), 9u);
+    for (size_t i = 3; i < inkedRows.size(); i += 3)
+        EXPECT_EQ(inkedRows[i] - inkedRows[i - 3], 24);
+
+    // Back to 0: the device's own patterns.
+    const QImage plain = Paint(40, 4, [](Canvas &canvas) {
+        auto &painter = static_cast<QPainterCanvas &>(canvas);
+        painter.SetPatternScale(3);
+        painter.SetPatternScale(0);
+        canvas.SetPen(SolidPen(Black, 1, PenStyle::Dash));
+        canvas.MoveTo({0, 1});
+        canvas.LineTo({40, 1});
+    });
+    EXPECT_TRUE(Inked(plain, 17, 1));
+    EXPECT_FALSE(Inked(plain, 18, 1));
+}
+
 // Text: a 24-pixel em, "HIH" having neither descenders nor side bearings worth speaking of.
 FontDesc TextFont()
 {

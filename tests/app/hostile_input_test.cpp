@@ -1,0 +1,182 @@
+// Damaged and hostile drawings through the real program: each gives a clear message and an exit
+// status, never a crash, a hang or runaway memory. The small files live in fixtures/hostile; the
+// large ones are made here.
+
+#include "support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace corvane {
+namespace {
+
+struct ProgramRun {
+    int status = -1; // the exit status, or -1 when the program did not exit by itself
+    std::string err;
+    double seconds = 0;
+    long peakMb = 0;
+};
+
+// Runs the program on one input, its stderr into a file, killed after `limitSeconds`.
+ProgramRun Convert(const fs::path &input, const fs::path &folder, int limitSeconds)
+{
+    const fs::path errFile = folder / "stderr.txt";
+    const std::string output = "/sa=" + (folder / "out.png").string();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen(errFile.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        alarm(static_cast<unsigned>(limitSeconds));
+        setenv("CORVANE_INI", (folder / "corvane.ini").c_str(), 1);
+        execl(CORVANE_BINARY, CORVANE_BINARY, input.c_str(), output.c_str(), "/sz=3", "/uw=400", "/uh=400", "/noini",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ProgramRun run;
+    int raw = 0;
+    rusage usage{};
+    wait4(child, &raw, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.peakMb = usage.ru_maxrss / 1024;
+    std::ifstream in(errFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.err = text.str();
+    return run;
+}
+
+std::string Pairs(std::initializer_list<std::pair<std::string, std::string>> pairs)
+{
+    std::string text;
+    for (const auto &[code, value] : pairs)
+        text += code + '\n' + value + '\n';
+    return text;
+}
+
+std::string Entities(const std::string &body)
+{
+    return Pairs({{"0", "SECTION"}, {"2", "ENTITIES"}}) + body + Pairs({{"0", "ENDSEC"}, {"0", "EOF"}});
+}
+
+#ifdef CORVANE_SANITIZED
+constexpr long MemoryLimitMb = 2500; // the sanitizers' shadow memory comes on top
+constexpr int TimeLimitSeconds = 240;
+#else
+constexpr long MemoryLimitMb = 600;
+constexpr int TimeLimitSeconds = 60;
+#endif
+
+TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
+{
+    test::TemporaryFolder folder;
+    const fs::path dir = folder.path();
+    const fs::path fixtures = fs::path(CORVANE_FIXTURES_DIR) / "hostile";
+
+    // The large files are made here rather than kept.
+    auto write = [&](const std::string &name, const std::string &text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return dir / name;
+    };
+    std::string manyInserts;
+    for (int i = 0; i < 100'000; ++i)
+        manyInserts += Pairs({{"0", "INSERT"}, {"2", "K"}, {"10", std::to_string(i % 1000)}, {"20", std::to_string(i / 1000)}});
+    std::string bigBlock = Pairs({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "K"}, {"10", "0"}, {"20", "0"}});
+    for (int i = 0; i < 1000; ++i)
+        bigBlock += Pairs({{"0", "LINE"}, {"10", std::to_string(i)}, {"20", "0"}, {"11", std::to_string(i)}, {"21", "1"}});
+    bigBlock += Pairs({{"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    std::string stacks, alignments, heights, fitPoints, chunks;
+    for (int i = 0; i < 200'000; ++i)
+        stacks += "\\S1^2;";
+    for (int i = 0; i < 400'000; ++i)
+        alignments += "\\A1;";
+    for (int i = 0; i < 300'000; ++i)
+        heights += "\\H2x";
+    for (int i = 0; i < 100'000; ++i)
+        fitPoints += Pairs({{"11", std::to_string(i)}, {"21", std::to_string(i % 7)}});
+    for (int i = 0; i < 200'000; ++i)
+        chunks += Pairs({{"3", std::string(250, 'x')}});
+    const std::string mtext = Pairs({{"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"}});
+
+    // Cuts of a real drawing at the start of each section and between two of them.
+    std::ifstream sampleIn(fs::path(CORVANE_SOURCE_DIR) / "samples/floor.dxf", std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(sampleIn)), std::istreambuf_iterator<char>());
+    auto cutAt = [&](const std::string &name, const std::string &marker, size_t extra) {
+        const size_t at = sample.find(marker);
+        EXPECT_NE(at, std::string::npos) << marker;
+        return write(name, sample.substr(0, at == std::string::npos ? 0 : at + extra));
+    };
+
+    struct Case {
+        const char *what;
+        fs::path file;
+        int status;
+        const char *message; // part of stderr
+    };
+    const Case cases[] = {
+        {"a SPLINE of degree 2 000 000 000", fixtures / "spline_degree_2e9.dxf", 0, ""},
+        {"a SPLINE of degree 100 000 000", fixtures / "spline_degree_1e8.dxf", 0, ""},
+        {"counts of 2 000 000 000 with few values behind them", fixtures / "spline_count_2e9.dxf", 0, ""},
+        {"nested MINSERT arrays", fixtures / "nested_minsert.dxf", 0, "copying stopped there"},
+        {"a fan-out of blocks each inserting the last twice, 40 deep", fixtures / "fanout40.dxf", 0,
+         "copying stopped there"},
+        {"a MINSERT of 200 000 x 200 000 cells of a 1000-line block", fixtures / "minsert_200k.dxf", 0,
+         "more block instances than one picture draws"},
+        {"100 000 INSERTs of a 1000-line block", write("inserts.dxf", bigBlock + Entities(manyInserts)), 0,
+         "more block instances than one picture draws"},
+        {"lines, leaders, points, arcs and wide polylines far outside the view", fixtures / "far_entities.dxf", 0, ""},
+        {"coordinates of 1e308", fixtures / "coords_1e308.dxf", 0, "too far from the origin"},
+        {"NaN and Inf", fixtures / "nan_inf.dxf", 1, "'nan' is not a number"},
+        {"MTEXT with many \\A1; codes", write("a1.dxf", Entities(mtext + Pairs({{"1", alignments}}))), 0, ""},
+        {"MTEXT with \\H and no ';'", write("h.dxf", Entities(mtext + Pairs({{"1", heights}}))), 0, ""},
+        {"MTEXT with many stacks", write("stacks.dxf", Entities(mtext + Pairs({{"1", stacks}}))), 0, ""},
+        {"a SPLINE with 100 000 fit points",
+         write("fit.dxf", Entities(Pairs({{"0", "SPLINE"}, {"70", "8"}, {"71", "3"}, {"74", "100000"}}) + fitPoints)), 0,
+         ""},
+        {"a 50 MB MTEXT in chunks", write("chunks.dxf", Entities(mtext + chunks + Pairs({{"1", "end"}}))), 0,
+         "the rest is left out"},
+        {"a 50 MB TEXT", write("text.dxf", Entities(Pairs({{"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"},
+                                                             {"1", std::string(50'000'000, 'a')}}))),
+         0, "the rest is left out"},
+        {"a 100 MB line without a line end", write("oneline.dxf", std::string(100'000'000, '7')), 1, "no DXF data found"},
+        {"cut inside HEADER", cutAt("cut_header.dxf", "9\r\n$EXTMAX", 0), 1, "line 16: the file ends"},
+        {"cut inside TABLES", cutAt("cut_tables.dxf", "0\r\nLAYER\r\n", 0), 1, "the file ends inside the TABLES section"},
+        {"cut inside ENTITIES between two records", cutAt("cut_entities.dxf", "0\r\nLINE\r\n", 0), 1,
+         "the file ends inside the ENTITIES section"},
+        {"cut between two sections", cutAt("cut_between.dxf", "0\r\nSECTION\r\n2\r\nENTITIES", 0), 1,
+         "the file ends before its EOF marker"},
+        {"cut inside an entity", fixtures / "truncated_between.dxf", 1, "the file ends inside a LINE entity"},
+        {"cut inside a header variable", fixtures / "truncated_header.dxf", 1, "the file ends where"},
+        {"a binary DXF", fixtures / "binary.dxf", 1, "binary DXF files are not supported"},
+        {"random bytes", fixtures / "random.dxf", 1, "no DXF data found"},
+        {"an empty file", fixtures / "empty.dxf", 1, "no DXF data found"},
+        {"UTF-16 with a byte-order mark", fixtures / "utf16.dxf", 0, ""},
+        {"LF CR line ends", fixtures / "lfcr.dxf", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = Convert(c.file, dir, TimeLimitSeconds);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_LT(run.peakMb, MemoryLimitMb);
+        EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+        if (c.status != 1 || std::string(c.message).find("ends") != std::string::npos)
+            EXPECT_TRUE(fs::exists(dir / "out.png")) << "a picture of what was read";
+        fs::remove(dir / "out.png");
+    }
+}
+
+} // namespace
+} // namespace corvane
