@@ -130,7 +130,7 @@ TDrawForm::TDrawForm(Settings &settings, WindowEnvironment environment, QWidget 
     escape->setObjectName("CancelShortcut");
     connect(escape, &QShortcut::activated, this, [this] {
         if (isFullScreen() && !Busy())
-            showNormal();
+            m_actions.at("FullScreen1")->setChecked(false);
         else
             CancelWork();
     });
@@ -180,19 +180,21 @@ void TDrawForm::SetHiddenMode(bool hidden)
 
 // ---- Commands and their widgets ------------------------------------------------------------
 
-QAction *TDrawForm::MakeAction(const char *objectName, const QString &text, int picture, const QString &themeName)
+QAction *TDrawForm::MakeAction(const char *objectName, const QString &text, std::optional<CommandPicture> picture,
+                               const QString &themeName)
 {
     auto *action = new QAction(text, this);
     action->setObjectName(objectName);
-    if (picture >= 0)
-        action->setIcon(CommandIcon(CommandPicture(picture), themeName));
+    if (picture)
+        action->setIcon(CommandIcon(*picture, themeName));
+    else if (!themeName.isEmpty())
+        action->setIcon(QIcon::fromTheme(themeName)); // menus only: none is fine where the theme has none
     m_actions[objectName] = action;
     return action;
 }
 
 void TDrawForm::BuildActions()
 {
-    auto pic = [](CommandPicture picture) { return int(picture); };
     auto later = [](QAction *action, const QString &why) {
         action->setEnabled(false);
         action->setProperty("later", true);
@@ -200,43 +202,43 @@ void TDrawForm::BuildActions()
         action->setStatusTip(why);
     };
 
-    QAction *open = MakeAction("Open1", "&Open ...", pic(CommandPicture::Open), "document-open");
+    QAction *open = MakeAction("Open1", "&Open ...", CommandPicture::Open, "document-open");
     open->setIconText("Open");
     open->setShortcut(QKeySequence::Open);
     connect(open, &QAction::triggered, this, &TDrawForm::OpenCommand);
 
-    QAction *save = MakeAction("Save1", "&Save ...", pic(CommandPicture::Save), "document-save-as");
+    QAction *save = MakeAction("Save1", "&Save ...", CommandPicture::Save, "document-save-as");
     save->setIconText("Save");
     save->setShortcuts({QKeySequence::Save, QKeySequence::SaveAs});
     connect(save, &QAction::triggered, this, &TDrawForm::SaveCommand);
 
-    QAction *print = MakeAction("Print1", "&Print ...", pic(CommandPicture::Print), "document-print");
+    QAction *print = MakeAction("Print1", "&Print ...", CommandPicture::Print, "document-print");
     print->setIconText("Print");
     print->setShortcut(QKeySequence::Print);
     later(print, "Printing is not available yet");
 
-    later(MakeAction("Acquire1", "&Acquire", pic(CommandPicture::Acquire), "scanner"), "Scanning is not available yet");
-    QAction *batch = MakeAction("Batchprocess1", "&Batch process ...", pic(CommandPicture::Batch));
+    later(MakeAction("Acquire1", "&Acquire", CommandPicture::Acquire, "scanner"), "Scanning is not available yet");
+    QAction *batch = MakeAction("Batchprocess1", "&Batch process ...", CommandPicture::Batch);
     batch->setIconText("Batch Process");
     later(batch, "Batch conversion is not available yet");
-    later(MakeAction("Wizard1", "&Wizard ...", -1), "The conversion wizard is not available yet");
-    later(MakeAction("ImageAssociations1", "Image &Associations", -1), "File associations are not available yet");
+    later(MakeAction("Wizard1", "&Wizard ...", std::nullopt), "The conversion wizard is not available yet");
+    later(MakeAction("ImageAssociations1", "Image &Associations", std::nullopt), "File associations are not available yet");
 
-    QAction *exit = MakeAction("Exit1", "E&xit", -1, "application-exit");
+    QAction *exit = MakeAction("Exit1", "E&xit", std::nullopt, "application-exit");
     exit->setShortcut(QKeySequence::Quit);
     exit->setMenuRole(QAction::QuitRole);
     connect(exit, &QAction::triggered, this, &QWidget::close);
     m_exitAction = exit;
 
-    QAction *undo = MakeAction("Undo1", "&Undo", pic(CommandPicture::Undo), "edit-undo");
+    QAction *undo = MakeAction("Undo1", "&Undo", CommandPicture::Undo, "edit-undo");
     undo->setIconText("&Undo");
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     later(undo, "Image editing is not available yet");
-    QAction *copy = MakeAction("Copy1", "&Copy", pic(CommandPicture::Copy), "edit-copy");
+    QAction *copy = MakeAction("Copy1", "&Copy", CommandPicture::Copy, "edit-copy");
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     copy->setStatusTip("Copy the whole picture to the clipboard");
     connect(copy, &QAction::triggered, this, &TDrawForm::CopyCommand);
-    QAction *crop = MakeAction("Crop1", "C&rop", pic(CommandPicture::Crop), "transform-crop");
+    QAction *crop = MakeAction("Crop1", "C&rop", CommandPicture::Crop, "transform-crop");
     crop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     later(crop, "Image editing is not available yet");
 
@@ -255,7 +257,7 @@ void TDrawForm::BuildActions()
         {"Selectmode1", "S&elect mode", "Select Mode", CommandPicture::SelectMode, PictureView::Mode::Select},
     };
     for (const Mode &mode : modes) {
-        QAction *action = MakeAction(mode.name, mode.text, pic(mode.picture));
+        QAction *action = MakeAction(mode.name, mode.text, mode.picture);
         action->setIconText(mode.iconText);
         action->setCheckable(true);
         m_modeGroup->addAction(action);
@@ -263,17 +265,17 @@ void TDrawForm::BuildActions()
         connect(action, &QAction::triggered, this, [this, viewMode] { SetViewMode(viewMode); });
     }
 
-    QAction *zoomOut = MakeAction("ZoomOut1", "Zoom&Out", pic(CommandPicture::ZoomOut), "zoom-out");
+    QAction *zoomOut = MakeAction("ZoomOut1", "Zoom&Out", CommandPicture::ZoomOut, "zoom-out");
     zoomOut->setIconText("Zoom Out");
     zoomOut->setShortcuts({QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     connect(zoomOut, &QAction::triggered, this, &TDrawForm::ZoomOut);
-    QAction *zoomIn = MakeAction("ZoomIn1", "Zoom&In", pic(CommandPicture::ZoomIn), "zoom-in");
+    QAction *zoomIn = MakeAction("ZoomIn1", "Zoom&In", CommandPicture::ZoomIn, "zoom-in");
     zoomIn->setIconText("Zoom In");
     // "+" needs Shift on many keyboards; some desktops report the Shift with it.
     zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)});
     connect(zoomIn, &QAction::triggered, this, &TDrawForm::ZoomIn);
-    QAction *zoomFit = MakeAction("ZoomFit1", "Zoom&Fit", pic(CommandPicture::ZoomFit), "zoom-fit-best");
+    QAction *zoomFit = MakeAction("ZoomFit1", "Zoom&Fit", CommandPicture::ZoomFit, "zoom-fit-best");
     zoomFit->setIconText("Zoom Fit");
     zoomFit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     connect(zoomFit, &QAction::triggered, this, &TDrawForm::ZoomFit);
@@ -283,13 +285,13 @@ void TDrawForm::BuildActions()
     for (const std::string_view name : ZoomFilterNames()) {
         const QString caption = QString::fromUtf8(name.data(), int(name.size()));
         const std::string objectName = std::string(name) + "1";
-        QAction *action = MakeAction(objectName.c_str(), caption, -1);
+        QAction *action = MakeAction(objectName.c_str(), caption, std::nullopt);
         action->setCheckable(true);
         m_filterGroup->addAction(action);
         connect(action, &QAction::triggered, this, [this, caption] { ChooseZoomFilter(caption); });
     }
 
-    QAction *fullScreen = MakeAction("FullScreen1", "F&ull Screen", -1, "view-fullscreen");
+    QAction *fullScreen = MakeAction("FullScreen1", "F&ull Screen", std::nullopt, "view-fullscreen");
     fullScreen->setShortcut(QKeySequence(Qt::Key_F11));
     fullScreen->setCheckable(true);
     connect(fullScreen, &QAction::toggled, this, [this](bool on) {
@@ -299,23 +301,23 @@ void TDrawForm::BuildActions()
             showNormal();
     });
 
-    QAction *options = MakeAction("Options1", "&Options ...", pic(CommandPicture::Options), "preferences-system");
+    QAction *options = MakeAction("Options1", "&Options ...", CommandPicture::Options, "preferences-system");
     options->setIconText("Options");
     options->setMenuRole(QAction::PreferencesRole);
     connect(options, &QAction::triggered, this, &TDrawForm::OptionsCommand);
 
-    QAction *contents = MakeAction("Contents1", "&Contents", -1, "help-contents");
+    QAction *contents = MakeAction("Contents1", "&Contents", std::nullopt, "help-contents");
     contents->setShortcut(QKeySequence::HelpContents);
     connect(contents, &QAction::triggered, this, &TDrawForm::OpenDocumentation);
-    QAction *about = MakeAction("About1", "&About ...", -1, "help-about");
+    QAction *about = MakeAction("About1", "&About ...", std::nullopt, "help-about");
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, &TDrawForm::ShowAbout);
     for (const auto &[name, text] : {std::pair{"Bugreport1", "&Bug report"}, std::pair{"Informationrequest1", "&Information request"},
                                      std::pair{"Suggestions1", "&Suggestions"}, std::pair{"Other1", "&Other"}})
-        later(MakeAction(name, text, -1), "Writing to the makers is not available yet");
-    later(MakeAction("ProductPage1", "&Product page", -1), "The web pages are not available yet");
-    later(MakeAction("HomePage1", "&Home page", -1), "The web pages are not available yet");
-    later(MakeAction("GetLanguage1", "&Get Language", -1), "Language files are not available yet");
+        later(MakeAction(name, text, std::nullopt), "Writing to the makers is not available yet");
+    later(MakeAction("ProductPage1", "&Product page", std::nullopt), "The web pages are not available yet");
+    later(MakeAction("HomePage1", "&Home page", std::nullopt), "The web pages are not available yet");
+    later(MakeAction("GetLanguage1", "&Get Language", std::nullopt), "Language files are not available yet");
 }
 
 void TDrawForm::BuildMenus()
@@ -684,7 +686,8 @@ void TDrawForm::OpenFile(const QString &path)
 
     Work &work = StartWork(WorkKind::Open);
     auto note = std::make_shared<LoadNote>();
-    note->path = path;
+    // The recent-files list keeps the full path, so that it opens from any folder later.
+    note->path = QString::fromStdString(fs::absolute(file, error).lexically_normal().string());
     // An image is shown at its own size; the setting stays for the drawings that follow.
     if (LowerExtension(file) != ".dxf")
         note->sizeOverride = 5;

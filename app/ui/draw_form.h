@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "app/ui/artwork.h"
 #include "app/ui/document.h"
 #include "app/ui/picture_view.h"
 #include "app/ui/serial_worker.h"
@@ -119,7 +120,8 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
-    QAction *MakeAction(const char *objectName, const QString &text, int picture, const QString &themeName = {});
+    QAction *MakeAction(const char *objectName, const QString &text, std::optional<CommandPicture> picture,
+                        const QString &themeName = {});
     void UpdateCommandStates();
     void UpdateRecentFilesMenu();
     void UpdateCaption();
