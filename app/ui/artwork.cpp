@@ -160,7 +160,6 @@ void Draw(QPainter &p, CommandPicture kind)
         break;
     }
     case CommandPicture::ScrollMode:
-        p.scale(1.0, 1.0);
         DrawHand(p);
         break;
     case CommandPicture::ZoomMode:

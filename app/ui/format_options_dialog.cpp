@@ -124,7 +124,7 @@ FormatOptionsDialog::FormatOptionsDialog(FormatFamily family, WriteParameters &p
         label("&Compression:", m_compressionBox);
         m_tiffQualityEdit = MakeSpin(this, "TiffJpegQualityEdit", 1, 100, m_edited.tiffJpegQuality);
         label("JPEG &quality:", m_tiffQualityEdit);
-        AddColourDepth(true);
+        AddColourDepth();
         connect(m_compressionBox, &QComboBox::currentIndexChanged, this, &FormatOptionsDialog::UpdateStates);
         break;
     case FormatFamily::Gif:
@@ -137,7 +137,7 @@ FormatOptionsDialog::FormatOptionsDialog(FormatFamily family, WriteParameters &p
             m_compressionBox = MakeBox(this, "PcxCompressionBox", {"None", "RLE"}, int(m_edited.pcxCompression));
             label("&Compression:", m_compressionBox);
         }
-        AddColourDepth(true);
+        AddColourDepth();
         break;
     case FormatFamily::Png:
         // -1 lets the writer choose.
@@ -147,7 +147,7 @@ FormatOptionsDialog::FormatOptionsDialog(FormatFamily family, WriteParameters &p
         m_filterBox = MakeBox(this, "PngFilterBox", {"Automatic", "None", "Sub", "Up", "Average", "Paeth", "Adaptive"},
                               int(m_edited.pngFilter));
         label("&Row filter:", m_filterBox);
-        AddColourDepth(true);
+        AddColourDepth();
         break;
     case FormatFamily::Jpeg2000:
         m_qualityEdit = MakeSpin(this, "Jpeg2000QualityEdit", 1, 100, m_edited.jpeg2000Quality);
@@ -166,13 +166,12 @@ FormatOptionsDialog::FormatOptionsDialog(FormatFamily family, WriteParameters &p
     UpdateStates();
 }
 
-void FormatOptionsDialog::AddColourDepth(bool withAutomatic)
+void FormatOptionsDialog::AddColourDepth()
 {
-    QStringList depths;
-    if (withAutomatic)
-        depths << "As the picture";
-    depths << "Black and white (1 bit)" << "16 colours (4 bits)" << "256 colours (8 bits)" << "True colour (24 bits)";
-    m_depthBox = MakeBox(this, "ColourDepthBox", depths, int(m_edited.colourDepth) - (withAutomatic ? 0 : 1));
+    // In the order of ColourDepth.
+    const QStringList depths{"As the picture", "Black and white (1 bit)", "16 colours (4 bits)", "256 colours (8 bits)",
+                             "True colour (24 bits)"};
+    m_depthBox = MakeBox(this, "ColourDepthBox", depths, int(m_edited.colourDepth));
     auto *depthLabel = new QLabel("Colour &depth:", this);
     depthLabel->setBuddy(m_depthBox);
     m_form->addRow(depthLabel, m_depthBox);

@@ -31,7 +31,7 @@ public:
     void accept() override;
 
 private:
-    void AddColourDepth(bool withAutomatic);
+    void AddColourDepth();
     void UpdateStates();
 
     FormatFamily m_family;

@@ -17,7 +17,6 @@ int RunWindow(int &argc, char *argv[], Settings &settings, const CommandLine &co
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Corvane");
-    QApplication::setOrganizationName("Corvane");
     QApplication::setDesktopFileName("corvane");
 
     // The splash greets a start without parameters while the window is built behind it.
