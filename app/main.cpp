@@ -4,6 +4,7 @@
 #include "app/input_scan.h"
 #include "app/settings.h"
 #include "app/settings_location.h"
+#include "app/ui/window_main.h"
 #include "app/version.h"
 #include "codecs/codec_registry.h"
 #include "common/qt_messages.h"
@@ -82,9 +83,8 @@ int main(int argc, char *argv[])
                 return corvane::ConversionInputError;
             }
         }
-        std::cerr << "corvane: the window is not available in this version; convert with /sa=\n";
-        PrintUsageLine(std::cerr);
-        return corvane::ConversionInputError;
+        // Without a conversion the window shows the file.
+        return corvane::RunWindow(argc, argv, settings, commandLine, iniPath);
     }
 
     const auto app = HeadlessApplication(argc, argv);

@@ -100,6 +100,7 @@ constexpr SettingsKey kKeys[] = {
     {"Main", "SaveExt", inMain<&M::saveExt>()},
     {"Main", "Zoom filter", inMain<&M::zoomFilter>()},
     {"Main", "BgColor", inMain<&M::bgColor>()},
+    {"Main", "WindowGeometry", inMain<&M::windowGeometry>()},
 
     {"Print", "ImgSize", inPrint<&P::imgSize>()},
     {"Print", "PagePos", inPrint<&P::pagePos>()},

@@ -86,6 +86,9 @@ struct MainSettings {
     std::string saveExt = ".jpg";
     std::string zoomFilter = "None";
     int32_t bgColor = 16777215; // a Windows colour value (see windows_colour.h): white
+    // Where the main window was and how large, as the window system saves it (base64); empty
+    // until the window has been closed once.
+    std::string windowGeometry;
 
     friend bool operator==(const MainSettings&, const MainSettings&) = default;
 };

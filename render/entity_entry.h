@@ -70,7 +70,11 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
     if (positions.empty())
         return;
     const InstanceCulling culling(ctx, record.blockName);
+    size_t visited = 0;
     for (const size_t position : positions) {
+        // A block inserted many times is a long loop of its own: a cancelled render stops here too.
+        if ((++visited & 255) == 0)
+            ctx.CheckCancel();
         const Insert &insert = inserts[position];
         if (!prepare(insert))
             return;

@@ -1,7 +1,9 @@
-// Test entry point: a QGuiApplication on the offscreen platform, so that the Qt back ends can
-// use fonts and paint devices without a display, then every test.
+// Test entry point: a QApplication on the offscreen platform, so that the Qt back ends can use
+// fonts and paint devices and the window's tests their widgets without a display, then every test.
 
-#include <QGuiApplication>
+#include "common/qt_messages.h"
+
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,9 @@
 int main(int argc, char *argv[])
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    // The offscreen platform's notes (it cannot size windows to hints) would bury the results.
+    corvane::QuietQtMessages();
+    QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -19,6 +19,7 @@ test_packages=(
   inkscape libwmf-bin
   imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools poppler-utils ghostscript librsvg2-bin
   cups printer-driver-cups-pdf
+  xvfb xdotool x11-utils
 )
 if [ "${1:-}" = "--tests" ]; then
   shift

@@ -1,5 +1,6 @@
 #include "render/qt/render_image.h"
 
+#include "render/bitmap_limits.h"
 #include "render/viewport_drawer.h"
 
 #include <optional>
@@ -50,7 +51,12 @@ private:
 RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &renderOptions, const ImageRenderOptions &options)
 {
     RenderedImage result;
-    result.plan = PlanRender(db, renderOptions, options.request);
+    if (options.plan) {
+        result.plan = *options.plan;
+        result.plan.error = CheckBitmapSize(result.plan.width, result.plan.height);
+    } else {
+        result.plan = PlanRender(db, renderOptions, options.request);
+    }
     if (result.plan.error) {
         result.error = result.plan.error;
         return result;

@@ -16,6 +16,10 @@ struct ImageRenderOptions {
     int screenDpi = 96;
     RenderProgressFn progress;
     const std::atomic<bool> *cancel = nullptr;
+    // A view transform and bitmap size decided by the caller instead of planned from the
+    // options: zooming by rendering again, and rendering one region of a picture too large to
+    // hold whole (the region's corner then goes into the device offsets).
+    std::optional<RenderPlan> plan;
 };
 
 struct RenderedImage {

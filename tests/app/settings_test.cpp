@@ -240,6 +240,7 @@ TEST(SettingsStore, FirstSaveWritesEveryKeyInOrder)
               "SaveExt=.jpg\n"
               "Zoom filter=None\n"
               "BgColor=16777215\n"
+              "WindowGeometry=\n"
               "\n"
               "[Print]\n"
               "ImgSize=1\n"
