@@ -18,26 +18,6 @@ namespace corvane {
 
 namespace {
 
-MetafileSaveResult Failure(const std::filesystem::path &path, std::string cause)
-{
-    MetafileSaveResult result;
-    result.error = CodecError{path.string(), std::nullopt, std::move(cause)};
-    return result;
-}
-
-MetafileSaveResult WriteBytes(const std::vector<uint8_t> &bytes, const std::filesystem::path &path)
-{
-    SafeFileWriter writer;
-    std::optional<SafeFileError> failed = writer.open(path);
-    if (!failed)
-        failed = writer.write(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
-    if (!failed)
-        failed = writer.commit();
-    if (failed)
-        return Failure(path, "cannot write the file (" + std::string(std::strerror(failed->error)) + ")");
-    return {};
-}
-
 // A canvas that only measures text, with the fonts and resolution of the raster picture.
 class TextMeasure {
 public:
@@ -75,6 +55,26 @@ std::vector<uint8_t> Record(MetafileKind kind, const MetafileOptions &options, D
 
 } // namespace
 
+MetafileSaveResult SaveFailure(const std::filesystem::path &path, std::string cause)
+{
+    MetafileSaveResult result;
+    result.error = CodecError{path.string(), std::nullopt, std::move(cause)};
+    return result;
+}
+
+MetafileSaveResult WriteWholeFile(std::string_view bytes, const std::filesystem::path &path)
+{
+    SafeFileWriter writer;
+    std::optional<SafeFileError> failed = writer.open(path);
+    if (!failed)
+        failed = writer.write(bytes);
+    if (!failed)
+        failed = writer.commit();
+    if (failed)
+        return SaveFailure(path, "cannot write the file (" + std::string(std::strerror(failed->error)) + ")");
+    return {};
+}
+
 std::optional<MetafileKind> MetafileKindOf(const std::filesystem::path &path)
 {
     std::string extension = path.extension().string();
@@ -96,7 +96,7 @@ MetafileSaveResult SaveDrawingMetafile(const DrawingDatabase &db, const RenderOp
     const DeviceSize frame = turned ? RotatedCanvas::TurnedSize(size, request.rotationDegrees) : size;
     if (kind == MetafileKind::Wmf) {
         if (const std::optional<std::string> refused = WmfCanvas::CheckSize(frame.width, frame.height))
-            return Failure(path, *refused);
+            return SaveFailure(path, *refused);
     }
 
     TextMeasure measure(request.screenDpi);
@@ -123,7 +123,8 @@ MetafileSaveResult SaveDrawingMetafile(const DrawingDatabase &db, const RenderOp
             DrawVectorPicture(ctx);
         },
         result.warnings);
-    MetafileSaveResult written = WriteBytes(bytes, path);
+    MetafileSaveResult written =
+        WriteWholeFile(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), path);
     written.warnings = std::move(result.warnings);
     if (budget.exhausted)
         written.warnings.push_back(*budget.exhausted);
@@ -135,10 +136,10 @@ MetafileSaveResult SavePictureMetafile(const QImage &picture, const ImageResolut
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull())
-        return Failure(path, "there is no picture to save");
+        return SaveFailure(path, "there is no picture to save");
     if (kind == MetafileKind::Wmf) {
         if (const std::optional<std::string> refused = WmfCanvas::CheckSize(rgb.width(), rgb.height()))
-            return Failure(path, *refused);
+            return SaveFailure(path, *refused);
     }
     MetafileOptions options;
     options.width = rgb.width();
@@ -155,7 +156,7 @@ MetafileSaveResult SavePictureMetafile(const QImage &picture, const ImageResolut
             canvas.StretchBitmap(view, {0, 0, rgb.width(), rgb.height()});
         },
         result.warnings);
-    return WriteBytes(bytes, path);
+    return WriteWholeFile(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), path);
 }
 
 } // namespace corvane

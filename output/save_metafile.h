@@ -26,6 +26,11 @@ struct MetafileSaveResult {
     std::string message() const { return error ? error->message() : std::string(); }
 };
 
+// A result that failed with `cause`, naming the file.
+MetafileSaveResult SaveFailure(const std::filesystem::path &path, std::string cause);
+// Writes the bytes to a temporary file beside `path` and renames it into place.
+MetafileSaveResult WriteWholeFile(std::string_view bytes, const std::filesystem::path &path);
+
 // What a drawing's metafile is made from.
 struct DrawingMetafileRequest {
     const RenderPlan &plan;     // the view transform and picture size of the render

@@ -1,6 +1,5 @@
 #include "output/save_vector.h"
 
-#include "common/safe_file.h"
 #include "common/text.h"
 #include "render/qt/qpainter_canvas.h"
 #include "render/rotated_canvas.h"
@@ -20,26 +19,6 @@
 namespace corvane {
 
 namespace {
-
-MetafileSaveResult Failure(const std::filesystem::path &path, std::string cause)
-{
-    MetafileSaveResult result;
-    result.error = CodecError{path.string(), std::nullopt, std::move(cause)};
-    return result;
-}
-
-MetafileSaveResult WriteBytes(const QByteArray &bytes, const std::filesystem::path &path)
-{
-    SafeFileWriter writer;
-    std::optional<SafeFileError> failed = writer.open(path);
-    if (!failed)
-        failed = writer.write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!failed)
-        failed = writer.commit();
-    if (failed)
-        return Failure(path, "cannot write the file (" + std::string(std::strerror(failed->error)) + ")");
-    return {};
-}
 
 // A paint device of `size` pixels at `dpi` writing PDF or SVG into `buffer`.
 std::unique_ptr<QPaintDevice> VectorDevice(VectorKind kind, QBuffer &buffer, DeviceSize size, double dpi,
@@ -110,8 +89,8 @@ MetafileSaveResult SaveDrawingVector(const DrawingDatabase &db, const RenderOpti
     }
     buffer.close();
     if (bytes.isEmpty())
-        return Failure(path, "the page could not be made");
-    MetafileSaveResult written = WriteBytes(bytes, path);
+        return SaveFailure(path, "the page could not be made");
+    MetafileSaveResult written = WriteWholeFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), path);
     if (budget.exhausted)
         written.warnings.push_back(*budget.exhausted);
     return written;
@@ -121,7 +100,7 @@ MetafileSaveResult SavePictureSvg(const QImage &picture, const ImageResolution &
                                   const std::filesystem::path &path)
 {
     if (picture.isNull())
-        return Failure(path, "there is no picture to save");
+        return SaveFailure(path, "there is no picture to save");
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -133,7 +112,7 @@ MetafileSaveResult SavePictureSvg(const QImage &picture, const ImageResolution &
         painter.drawImage(QPoint(0, 0), picture);
     }
     buffer.close();
-    return WriteBytes(bytes, path);
+    return WriteWholeFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), path);
 }
 
 } // namespace corvane
