@@ -85,6 +85,8 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args, Settings &set
         const std::string rawValue = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
         const std::string value = Lower(rawValue);
 
+        if (ApplyFormatOption(cl.writeParameters, name, value) == FormatOptionResult::NotANumber)
+            cl.errors.push_back("The option " + name + " expects a whole number, not '" + rawValue + "'.");
         if (name == "/cm=") {
             SetChoice(value, 0, 1, options.colorMode);
         } else if (name == "/fontname=") {

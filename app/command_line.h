@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "codecs/write_parameters.h"
 
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct CommandLine {
     bool adjustDpi = false;   // "/adjustdpi"
     double rotation = 0;      // "/rot=", degrees
     int pageToConvert = 0;    // "/prn_pn=", 1-based; 0 means every page
+    WriteParameters writeParameters; // the output format options ("/col=", "/jpg_qlt=", ...)
     std::vector<std::string> errors; // options whose values cannot be used, one sentence each
 };
 

@@ -2,6 +2,7 @@
 
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
+#include "output/open_picture.h"
 #include "output/save_image.h"
 #include "render/qt/render_image.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -58,11 +60,6 @@ int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostre
         err << "Printing from the command line is not available in this version." << std::endl;
         return ConversionInputError;
     }
-    if (LowerExtension(input) != ".dxf") {
-        err << input.string() << ": only DXF drawings can be converted in this version." << std::endl;
-        return ConversionInputError;
-    }
-
     fs::path output = commandLine.outputFile;
     if (!commandLine.targetFolder.empty()) {
         const fs::path folder = commandLine.targetFolder;
@@ -75,37 +72,72 @@ int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostre
         output = folder / output.filename();
     }
 
-    auto db = std::make_unique<DrawingDatabase>();
-    const LoadReport report = LoadDxfFile(input.string(), *db);
-    if (report.error && report.error->kind == DxfErrorKind::Io) {
-        err << report.error->Message() << std::endl;
-        return ConversionInputError;
+    // A raster input becomes the picture as it is; a drawing is rendered with the settings and
+    // saved with the resolution they give, as it has none of its own.
+    const bool drawing = LowerExtension(input) == ".dxf";
+    QImage picture;
+    ImageResolution resolution{static_cast<double>(settings.options.dpix), static_cast<double>(settings.options.dpiy)};
+    LoadReport report;
+    RasterPicture raster;
+    const DpiAdjustment adjustment = commandLine.adjustDpi ? DpiAdjustment::EqualiseAxes : DpiAdjustment::Keep;
+    if (drawing) {
+        auto db = std::make_unique<DrawingDatabase>();
+        report = LoadDxfFile(input.string(), *db);
+        if (report.error && report.error->kind == DxfErrorKind::Io) {
+            err << report.error->Message() << std::endl;
+            return ConversionInputError;
+        }
+        for (const std::string &warning : report.warnings)
+            err << input.string() << ": warning: " << warning << std::endl;
+        ImageRenderOptions options;
+        const RenderedImage rendered = RenderDrawing(*db, settings, options);
+        if (rendered.error) {
+            err << input.string() << ": " << *rendered.error << std::endl;
+            return ConversionOutputError;
+        }
+        picture = rendered.image;
+    } else {
+        const int page = commandLine.pageToConvert > 0 ? commandLine.pageToConvert - 1 : 0;
+        if (const CodecResult opened = OpenRasterPicture(input, page, raster, adjustment); !opened.ok()) {
+            err << opened.message() << std::endl;
+            return ConversionLoadError;
+        }
+        picture = raster.image;
+        resolution = raster.resolution;
     }
-
-    for (const std::string &warning : report.warnings)
-        err << input.string() << ": warning: " << warning << std::endl;
-
-    ImageRenderOptions options;
-    const RenderedImage rendered = RenderDrawing(*db, settings, options);
-    if (rendered.error) {
-        err << input.string() << ": " << *rendered.error << std::endl;
-        return ConversionOutputError;
-    }
-    QImage picture = rendered.image;
+    const Rgb background = ResolveWindowsColour(settings.main.bgColor, ImageRenderOptions{}.systemColours);
 
     double rotation = commandLine.rotation;
     if (rotation < 0)
         rotation += 360;
     if (rotation > 0.0001)
-        picture = Rotated(picture, rotation, ResolveWindowsColour(settings.main.bgColor, options.systemColours));
+        picture = Rotated(picture, rotation, background);
 
-    // A drawing has no resolution of its own: it is saved with the one the settings give.
-    const ImageResolution resolution{static_cast<double>(settings.options.dpix), static_cast<double>(settings.options.dpiy)};
+    WriteParameters parameters = commandLine.writeParameters;
+    if (settings.options.changeRes)
+        parameters.resolution = ImageResolution{double(settings.options.dpix), double(settings.options.dpiy)};
     settings.main.saveExt = LowerExtension(output);
-    const CodecResult saved = SaveImageFile(picture, resolution, output);
-    if (!saved.ok()) {
-        err << saved.message() << std::endl;
-        return ConversionOutputError;
+
+    // Every page of a multi-page input goes into one TIFF output when no page was chosen. The
+    // pages are read before anything is written, as the output may replace the input.
+    std::vector<QImage> pages{picture};
+    std::vector<ImageResolution> resolutions{resolution};
+    const bool tiffOutput = settings.main.saveExt == ".tif" || settings.main.saveExt == ".tiff";
+    for (int page = 1; !drawing && tiffOutput && commandLine.pageToConvert < 1 && page < raster.pageCount; ++page) {
+        RasterPicture next;
+        if (const CodecResult opened = OpenRasterPicture(input, page, next, adjustment); !opened.ok()) {
+            err << opened.message() << std::endl;
+            return ConversionLoadError;
+        }
+        pages.push_back(rotation > 0.0001 ? Rotated(next.image, rotation, background) : next.image);
+        resolutions.push_back(next.resolution);
+    }
+    for (size_t page = 0; page < pages.size(); ++page) {
+        const SaveMode mode = page == 0 ? SaveMode::NewFile : SaveMode::AppendPage;
+        if (const CodecResult saved = SaveImageFile(pages[page], resolutions[page], output, parameters, mode); !saved.ok()) {
+            err << saved.message() << std::endl;
+            return ConversionOutputError;
+        }
     }
     if (report.error) {
         err << report.error->Message() << std::endl;

@@ -3,6 +3,7 @@
 #include "app/info_command.h"
 #include "app/settings.h"
 #include "app/settings_location.h"
+#include "codecs/codec_registry.h"
 
 #include <QGuiApplication>
 
@@ -18,6 +19,7 @@ void PrintUsage(std::ostream &out)
 {
     out << "Usage: corvane FILE.dxf /sa=EXT [options]   convert a drawing (EXT: png, or an output file name)\n"
            "       corvane --info FILE.dxf            print what the reader makes of a drawing\n"
+           "       corvane --formats                  list the image formats read and written\n"
            "Options: /sz=0..5 /uw=WIDTH /uh=HEIGHT /ex=0..3 /cm=0|1 /lineweight=N /rot=DEGREES\n"
            "         /tardir=FOLDER /noini\n";
 }
@@ -38,6 +40,10 @@ int main(int argc, char *argv[])
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         PrintUsage(std::cout);
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--formats") {
+        std::cout << corvane::FormatTableText();
         return 0;
     }
     if (!args.empty() && args[0] == "--info") {

@@ -1,10 +1,9 @@
 #pragma once
 
-// The vocabulary that every raster codec shares: resolution, header facts, write options, the
-// error type and the ImageCodec interface. QImage is the codec layer's in-memory image:
-// Format_RGB888 for 24-bit colour, Format_Grayscale8 for grey, Format_Mono and Format_Indexed8
-// for palettes (Mono whenever one bit per pixel is enough), Format_ARGB32 when pixels carry
-// transparency.
+// The vocabulary that every raster codec shares: resolution, header facts, the error type and
+// the ImageCodec interface. QImage is the codec layer's in-memory image: Format_RGB888 for
+// 24-bit colour, Format_Grayscale8 for grey, Format_Mono and Format_Indexed8 for palettes (Mono
+// whenever one bit per pixel is enough), Format_ARGB32 when pixels carry transparency.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +17,8 @@ class QImage;
 
 namespace corvane {
 
+struct WriteParameters;
+
 // Dots per inch along each axis. 96 stands in for files that do not record a resolution, as it
 // is the settings' default resolution.
 struct ImageResolution {
@@ -26,19 +27,14 @@ struct ImageResolution {
     friend bool operator==(const ImageResolution &, const ImageResolution &) = default;
 };
 
-// What a header tells without decoding pixels.
+// What a header tells without decoding pixels. Width, height and resolution are those of the
+// first page; pageCount is 1 for every format without pages.
 struct ImageInfo {
     int width = 0;
     int height = 0;
     ImageResolution resolution;
+    int pageCount = 1;
     friend bool operator==(const ImageInfo &, const ImageInfo &) = default;
-};
-
-// Choices a writer may honour. Each codec reads the fields that mean something in its format
-// and ignores the others, so one struct serves the save dialog for every format.
-struct WriteOptions {
-    int compressionLevel = 6; // deflate level, 0 (stored) to 9 (smallest)
-    std::string comment;      // UTF-8; written where the format has a comment field, if not empty
 };
 
 // What went wrong and where: the file, how far into it the reader had got when that helps
@@ -75,8 +71,39 @@ struct [[nodiscard]] CodecResult {
 // fits in them.
 inline constexpr std::size_t kSniffBytes = 64;
 
+// What a codec can do. A format may be read only (camera RAW), written only (PDF, PostScript)
+// or both; some hold several pages and some can take one more page into an existing file.
+enum class CodecAbility : unsigned {
+    Read = 1u << 0,
+    Write = 1u << 1,
+    ReadPages = 1u << 2,  // read() takes any page below ImageInfo::pageCount
+    AppendPage = 1u << 3, // appendPage() adds a page to an existing file
+};
+
+class CodecAbilities {
+public:
+    constexpr CodecAbilities() = default;
+    constexpr CodecAbilities(CodecAbility ability) : m_bits(unsigned(ability)) {}
+    constexpr CodecAbilities operator|(CodecAbility ability) const { return fromBits(m_bits | unsigned(ability)); }
+    constexpr bool has(CodecAbility ability) const { return (m_bits & unsigned(ability)) != 0; }
+    friend constexpr bool operator==(const CodecAbilities &, const CodecAbilities &) = default;
+
+private:
+    static constexpr CodecAbilities fromBits(unsigned bits)
+    {
+        CodecAbilities abilities;
+        abilities.m_bits = bits;
+        return abilities;
+    }
+    unsigned m_bits = 0;
+};
+
+constexpr CodecAbilities operator|(CodecAbility a, CodecAbility b) { return CodecAbilities(a) | b; }
+
 // One raster format. An implementation is a small stateless class per format; the registry
-// holds one instance of each and picks by extension or, failing that, by sniff().
+// holds one instance of each and picks by extension or, failing that, by sniff(). A codec
+// overrides the functions its abilities() name; the others keep the defaults here, which
+// refuse with a sentence naming the format.
 class ImageCodec {
 public:
     virtual ~ImageCodec() = default;
@@ -85,23 +112,38 @@ public:
     virtual std::string_view name() const = 0;
     // File name extensions in lower case and without the dot; the first is the one to save with.
     virtual std::span<const std::string_view> extensions() const = 0;
+    virtual CodecAbilities abilities() const = 0;
+
+    // --- Reading (CodecAbility::Read) ---------------------------------------------------------
 
     // Whether these leading bytes of a file (up to kSniffBytes, fewer for a shorter file)
     // belong to this format.
-    virtual bool sniff(std::span<const std::uint8_t> header) const = 0;
+    virtual bool sniff(std::span<const std::uint8_t> header) const;
 
-    // Size and resolution from the header alone; nothing when the file cannot be opened or its
-    // header is not valid. read() explains why.
-    virtual std::optional<ImageInfo> probe(const std::filesystem::path &path) const = 0;
+    // Size, resolution and page count from the headers alone; nothing when the file cannot be
+    // opened or its header is not valid. read() explains why.
+    virtual std::optional<ImageInfo> probe(const std::filesystem::path &path) const;
 
-    // Decodes the whole file. On failure `image` and `resolution` are left as they were.
-    virtual CodecResult read(const std::filesystem::path &path, QImage &image,
-                             ImageResolution &resolution) const = 0;
+    // Decodes page `pageIndex` (zero-based; formats without pages have only page 0). On failure
+    // `image` and `resolution` are left as they were. A reader never allocates more than the
+    // file's size can justify (see codec_support.h), so a hostile header gives an error, not a
+    // huge allocation.
+    virtual CodecResult read(const std::filesystem::path &path, int pageIndex, QImage &image,
+                             ImageResolution &resolution) const;
 
-    // Encodes `image` with `resolution` into `path`. The file appears complete or not at all:
-    // a failed write leaves any existing file at `path` untouched.
+    // --- Writing (CodecAbility::Write, CodecAbility::AppendPage) ------------------------------
+
+    // Encodes `image` with `resolution` into `path`, with the parameters of this format taken
+    // from `parameters` (each codec reads the fields that mean something in its format). The
+    // file appears complete or not at all: a failed write leaves any existing file at `path`
+    // untouched.
     virtual CodecResult write(const QImage &image, const ImageResolution &resolution,
-                              const std::filesystem::path &path, const WriteOptions &options) const = 0;
+                              const std::filesystem::path &path, const WriteParameters &parameters) const;
+
+    // Adds `image` as a new last page of the existing file `path`; a missing file is written
+    // as by write(). A failed append leaves the file exactly as it was.
+    virtual CodecResult appendPage(const QImage &image, const ImageResolution &resolution,
+                                   const std::filesystem::path &path, const WriteParameters &parameters) const;
 };
 
 } // namespace corvane

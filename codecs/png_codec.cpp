@@ -1,5 +1,6 @@
 #include "codecs/png_codec.h"
 
+#include "codecs/write_parameters.h"
 #include "common/safe_file.h"
 
 #include <QImage>
@@ -639,6 +640,11 @@ std::span<const std::string_view> PngCodec::extensions() const
     return kExtensions;
 }
 
+CodecAbilities PngCodec::abilities() const
+{
+    return CodecAbility::Read | CodecAbility::Write;
+}
+
 bool PngCodec::sniff(std::span<const std::uint8_t> header) const
 {
     return header.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), header.begin());
@@ -651,12 +657,14 @@ std::optional<ImageInfo> PngCodec::probe(const fs::path &path) const
     Header header;
     if (!openPng(path.string(), path, s).ok() || !createReader(s) || !readHeader(s, header))
         return std::nullopt;
-    return ImageInfo{int(header.width), int(header.height), resolutionOf(header)};
+    return ImageInfo{int(header.width), int(header.height), resolutionOf(header), 1};
 }
 
-CodecResult PngCodec::read(const fs::path &path, QImage &image, ImageResolution &resolution) const
+CodecResult PngCodec::read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
 {
     const std::string file = path.string();
+    if (pageIndex != 0)
+        return failure(file, "a PNG file has one page; page " + std::to_string(pageIndex + 1) + " does not exist");
     ReadSession session;
     Session &s = session.s;
     if (CodecResult opened = openPng(file, path, s); !opened.ok())
@@ -697,7 +705,7 @@ CodecResult PngCodec::read(const fs::path &path, QImage &image, ImageResolution 
 }
 
 CodecResult PngCodec::write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
-                            const WriteOptions &options) const
+                            const WriteParameters &parameters) const
 {
     const std::string file = path.string();
     if (image.isNull())
@@ -708,8 +716,9 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
         return failure(file, "cannot record a resolution of " + formatNumber(resolution.dpiX) + " x " +
                                  formatNumber(resolution.dpiY) + " dpi; both must be positive");
     }
-    if (options.compressionLevel < 0 || options.compressionLevel > 9) {
-        return failure(file, "the compression level " + std::to_string(options.compressionLevel) +
+    const int compressionLevel = parameters.pngCompressionLevel < 0 ? 6 : parameters.pngCompressionLevel;
+    if (compressionLevel > 9) {
+        return failure(file, "the compression level " + std::to_string(compressionLevel) +
                                  " is outside the range 0 to 9");
     }
 
@@ -722,7 +731,7 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
 
     // tEXt holds Latin-1 only; other text goes into an uncompressed iTXt, which holds UTF-8.
     std::string key = "Comment";
-    std::string comment = options.comment;
+    std::string comment; // the description is not written into PNG files
     png_text text{};
     if (!comment.empty()) {
         const bool ascii = std::all_of(comment.begin(), comment.end(), [](char c) { return (unsigned char)c < 0x80; });
@@ -744,7 +753,7 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
     header.paletteAlphaSize = int(prepared.paletteAlpha.size());
     header.pixelsPerMetreX = perMetreX;
     header.pixelsPerMetreY = perMetreY;
-    header.compressionLevel = options.compressionLevel;
+    header.compressionLevel = compressionLevel;
     header.text = comment.empty() ? nullptr : &text;
     header.textCount = comment.empty() ? 0 : 1;
 

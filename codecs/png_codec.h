@@ -20,12 +20,13 @@ class PngCodec final : public ImageCodec {
 public:
     std::string_view name() const override;
     std::span<const std::string_view> extensions() const override;
+    CodecAbilities abilities() const override;
     bool sniff(std::span<const std::uint8_t> header) const override;
     std::optional<ImageInfo> probe(const std::filesystem::path &path) const override;
-    CodecResult read(const std::filesystem::path &path, QImage &image,
+    CodecResult read(const std::filesystem::path &path, int pageIndex, QImage &image,
                      ImageResolution &resolution) const override;
     CodecResult write(const QImage &image, const ImageResolution &resolution,
-                      const std::filesystem::path &path, const WriteOptions &options) const override;
+                      const std::filesystem::path &path, const WriteParameters &parameters) const override;
 };
 
 } // namespace corvane

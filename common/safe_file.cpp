@@ -52,7 +52,8 @@ std::optional<SafeFileError> SafeFileWriter::open(const fs::path& target)
         name += std::to_string(attempt);
         name += ".tmp";
         temporary = parent / name;
-        m_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Read and write: a writer that appends a page (TIFF) reads back what it copied in.
+        m_fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST)
             return SafeFileError{SafeFileError::Step::Create, temporary, errno};
     }

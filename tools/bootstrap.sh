@@ -10,10 +10,12 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev libpng-dev zlib1g-dev
+  libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev libraw-dev
   fonts-liberation2 fonts-dejavu-core
 )
 test_packages=(
-  python3
+  python3 python3-ezdxf
+  imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools giflib-tools poppler-utils ghostscript
 )
 if [ "${1:-}" = "--tests" ]; then
   shift

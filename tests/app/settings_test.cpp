@@ -1,4 +1,4 @@
-#include "app/ini_file.h"
+#include "common/ini_file.h"
 #include "app/settings.h"
 #include "app/settings_location.h"
 #include "app/windows_colour.h"

@@ -1,4 +1,5 @@
 #include "codecs/png_codec.h"
+#include "codecs/write_parameters.h"
 
 #include "support/temporary_folder.h"
 
@@ -46,6 +47,14 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 using test::TemporaryFolder;
+
+WriteParameters withLevel(int level, std::string description = {})
+{
+    WriteParameters parameters;
+    parameters.pngCompressionLevel = level;
+    parameters.description = std::move(description);
+    return parameters;
+}
 
 Bytes readFile(const fs::path &path)
 {
@@ -436,7 +445,7 @@ TEST(PngRead, DecodesEveryColourTypeAndBitDepth)
         writeFile(path, encode(c.recipe));
         QImage image;
         ImageResolution resolution{1, 2};
-        const CodecResult result = codec.read(path, image, resolution);
+        const CodecResult result = codec.read(path, 0, image, resolution);
         ASSERT_TRUE(result.ok()) << result.message();
         EXPECT_EQ(image.format(), c.format);
         EXPECT_EQ(image.size(), QSize(int(c.recipe.width), int(c.recipe.height)));
@@ -480,8 +489,8 @@ TEST(PngRead, InterlacedAndProgressiveFilesDecodeAlike)
         QImage progressive;
         QImage interlaced;
         ImageResolution resolution;
-        ASSERT_TRUE(codec.read(folder.path() / "progressive.png", progressive, resolution).ok());
-        const CodecResult result = codec.read(folder.path() / "interlaced.png", interlaced, resolution);
+        ASSERT_TRUE(codec.read(folder.path() / "progressive.png", 0, progressive, resolution).ok());
+        const CodecResult result = codec.read(folder.path() / "interlaced.png", 0, interlaced, resolution);
         ASSERT_TRUE(result.ok()) << result.message();
         EXPECT_EQ(interlaced.format(), progressive.format());
         EXPECT_EQ(pixelsOf(interlaced), pixelsOf(progressive));
@@ -587,7 +596,7 @@ TEST(PngRoundTrip, PixelsAndResolutionComeBack)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path path = folder.path() / "round-trip.png";
-        const CodecResult written = codec.write(c.image, c.resolution, path, WriteOptions{});
+        const CodecResult written = codec.write(c.image, c.resolution, path, WriteParameters{});
         ASSERT_TRUE(written.ok()) << written.message();
 
         // The file as another reader sees it: sound chunks, the chosen type, pHYs in metres.
@@ -608,7 +617,7 @@ TEST(PngRoundTrip, PixelsAndResolutionComeBack)
 
         QImage image;
         ImageResolution resolution;
-        const CodecResult read = codec.read(path, image, resolution);
+        const CodecResult read = codec.read(path, 0, image, resolution);
         ASSERT_TRUE(read.ok()) << read.message();
         EXPECT_EQ(image.format(), c.readFormat);
         EXPECT_EQ(image.size(), c.image.size());
@@ -632,16 +641,15 @@ TEST(PngWrite, OptionsReachTheFile)
     // bits of the second byte): 0 for levels 0 and 1, 1 for 2 to 5, 2 for 6, 3 for 7 to 9.
     struct Case {
         const char *what;
-        WriteOptions options;
+        WriteParameters options;
         int zlibLevelClass;
-        std::optional<std::string> textChunk; // type, then the payload after the keyword
-        std::string comment;
     } cases[] = {
-        {"defaults", WriteOptions{}, 2, std::nullopt, ""},
-        {"stored", WriteOptions{0, ""}, 0, std::nullopt, ""},
-        {"fastest", WriteOptions{1, ""}, 0, std::nullopt, ""},
-        {"smallest, with an ASCII comment", WriteOptions{9, "Drawn by Corvane"}, 3, "tEXt", "Drawn by Corvane"},
-        {"a comment beyond Latin-1", WriteOptions{6, "Plan \xE2\x84\x96 7"}, 2, "iTXt", "Plan \xE2\x84\x96 7"},
+        {"defaults", WriteParameters{}, 2},
+        {"stored", withLevel(0), 0},
+        {"fastest", withLevel(1), 0},
+        // The description is for the formats that carry one; a PNG gets no text chunk.
+        {"smallest, with a description", withLevel(9, "Drawn by Corvane"), 3},
+        {"a description beyond Latin-1", withLevel(6, "Plan \xE2\x84\x96 7"), 2},
     };
     TemporaryFolder folder;
     const PngCodec codec;
@@ -657,7 +665,7 @@ TEST(PngWrite, OptionsReachTheFile)
         const size_t rowBytes = 1 + 3 * size_t(smooth.width());
         const Bytes raw = inflate(idat, rowBytes * size_t(smooth.height()));
         ASSERT_EQ(raw.size(), rowBytes * size_t(smooth.height()));
-        if (c.options.compressionLevel == 0) {
+        if (c.options.pngCompressionLevel == 0) {
             EXPECT_GT(idat.size(), raw.size()); // stored blocks only add framing
         }
         bool filtered = false;
@@ -665,24 +673,11 @@ TEST(PngWrite, OptionsReachTheFile)
             filtered = filtered || raw[row] != 0;
         EXPECT_TRUE(filtered) << "no row of a smooth RGB image chose a filter";
 
-        const bool hasText = findChunk(chunks, "tEXt") || findChunk(chunks, "iTXt");
-        EXPECT_EQ(hasText, c.textChunk.has_value());
-        if (c.textChunk) {
-            const Chunk *text = findChunk(chunks, *c.textChunk);
-            ASSERT_NE(text, nullptr);
-            const std::string payload(text->data.begin(), text->data.end());
-            ASSERT_EQ(payload.rfind("Comment", 0), 0u);
-            ASSERT_EQ(payload[7], '\0');
-            // tEXt: keyword NUL text; iTXt: keyword NUL flag method language NUL key NUL text.
-            const std::string expected = *c.textChunk == "tEXt" ? std::string("Comment") + '\0' + c.comment
-                                                                : std::string("Comment") + '\0' + '\0' + '\0' + '\0' +
-                                                                      '\0' + c.comment;
-            EXPECT_EQ(payload, expected);
-        }
+        EXPECT_FALSE(findChunk(chunks, "tEXt") || findChunk(chunks, "iTXt") || findChunk(chunks, "zTXt"));
     }
 
     // Palette indices are not filtered: differences between them mean nothing.
-    ASSERT_TRUE(codec.write(makeIndexed(manyColours(20)), ImageResolution{}, path, WriteOptions{}).ok());
+    ASSERT_TRUE(codec.write(makeIndexed(manyColours(20)), ImageResolution{}, path, WriteParameters{}).ok());
     const Bytes raw = inflate(concatenatedIdat(chunksOf(readFile(path))), 4 * 7);
     ASSERT_EQ(raw.size(), 4u * 7u);
     for (size_t row = 0; row < raw.size(); row += 7)
@@ -734,7 +729,7 @@ TEST(PngProbe, ReadsTheHeaderWithoutDecoding)
             // A probe agrees with a full read.
             QImage image;
             ImageResolution resolution;
-            ASSERT_TRUE(codec.read(path, image, resolution).ok());
+            ASSERT_TRUE(codec.read(path, 0, image, resolution).ok());
             EXPECT_EQ((ImageInfo{image.width(), image.height(), resolution}), c.info);
         }
     }
@@ -817,7 +812,7 @@ TEST(PngRead, DamagedFilesFailWithAClearError)
         QImage image(1, 1, QImage::Format_RGB888);
         image.fill(qRgb(1, 2, 3));
         ImageResolution resolution{11, 22};
-        const CodecResult result = codec.read(path, image, resolution);
+        const CodecResult result = codec.read(path, 0, image, resolution);
         ASSERT_FALSE(result.ok());
         const std::string message = result.message();
         EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
@@ -834,7 +829,7 @@ TEST(PngRead, DamagedFilesFailWithAClearError)
 
     QImage image;
     ImageResolution resolution;
-    const CodecResult missing = codec.read(folder.path() / "missing.png", image, resolution);
+    const CodecResult missing = codec.read(folder.path() / "missing.png", 0, image, resolution);
     EXPECT_NE(missing.message().find("does not exist"), std::string::npos) << missing.message();
 }
 
@@ -921,7 +916,7 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
             std::optional<FileSizeLimit> limit;
             if (c.fileSizeLimit)
                 limit.emplace(4096);
-            result = codec.write(c.image, c.resolution, path, WriteOptions{c.compressionLevel, ""});
+            result = codec.write(c.image, c.resolution, path, withLevel(c.compressionLevel));
         }
         fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::add);
 
@@ -951,7 +946,7 @@ TEST(PngWrite, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)
     for (const fs::path &target : {real, link}) {
         SCOPED_TRACE(target.filename().string());
         const QImage image = target == real ? makeGrey() : makeRgb888();
-        ASSERT_TRUE(codec.write(image, ImageResolution{300, 300}, target, WriteOptions{}).ok());
+        ASSERT_TRUE(codec.write(image, ImageResolution{300, 300}, target, WriteParameters{}).ok());
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"link.png", "real.png"}));
         struct stat status {};
@@ -959,7 +954,7 @@ TEST(PngWrite, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)
         EXPECT_EQ(status.st_mode & 0777, 0640u);
         QImage back;
         ImageResolution resolution;
-        ASSERT_TRUE(codec.read(real, back, resolution).ok());
+        ASSERT_TRUE(codec.read(real, 0, back, resolution).ok());
         EXPECT_EQ(pixelsOf(back), pixelsOf(image));
     }
 }
