@@ -1,6 +1,13 @@
 #include "codecs/codec_registry.h"
 
+#include "codecs/bmp_codec.h"
+#include "codecs/dcx_codec.h"
+#include "codecs/icon_codec.h"
+#include "codecs/pcx_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/pnm_codec.h"
+#include "codecs/tga_codec.h"
+#include "codecs/wbmp_codec.h"
 
 #include <algorithm>
 #include <array>
@@ -13,9 +20,22 @@ namespace {
 
 // One instance of each codec; a new format adds its unit and one row here.
 const PngCodec Png;
+const PcxCodec Pcx;
+const BmpCodec Bmp;
+const PxmCodec Pxm;
+const PpmCodec Ppm;
+const PgmCodec Pgm;
+const PbmCodec Pbm;
+const DcxCodec Dcx;
+const IconCodec Ico(IconKind::Icon);
+const IconCodec Cur(IconKind::Cursor);
+// Targa and wireless bitmaps have no signature; their content tests are guesses, so they come
+// last, after every format that can be recognised for certain.
+const TgaCodec Tga;
+const WbmpCodec Wbmp;
 
-const std::array<const ImageCodec *, 1> Codecs = {
-    &Png,
+const std::array<const ImageCodec *, 12> Codecs = {
+    &Png, &Pcx, &Bmp, &Pxm, &Ppm, &Pgm, &Pbm, &Dcx, &Ico, &Cur, &Tga, &Wbmp,
 };
 
 std::string Lower(std::string_view text)
