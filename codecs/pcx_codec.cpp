@@ -239,7 +239,9 @@ std::vector<std::uint8_t> EncodePcx(const QImage &image, const ImageResolution &
     enum class Layout { Bits, Palette, Colour } layout = Layout::Colour;
     QImage pixels;
     QList<QRgb> palette;
-    if (IsBlackAndWhite(picture)) {
+    // One bit per pixel only when asked for: readers disagree on which of its values is white
+    // (the format's own writers mean 1, some readers take 0), while an 8-bit palette says it.
+    if (parameters.colourDepth == ColourDepth::Bilevel && IsBlackAndWhite(picture)) {
         layout = Layout::Bits;
         pixels = picture.convertToFormat(QImage::Format_Indexed8);
         palette = pixels.colorTable();

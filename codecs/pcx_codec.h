@@ -18,10 +18,11 @@ namespace corvane {
 // the file, or grey levels when it is missing. The resolution comes from the header's dots per
 // inch, 96 when they are zero.
 //
-// Writing follows the colour depth of the parameters and "/pcx-comp=": a black-and-white
-// picture becomes one plane of one bit, other palettes and grey one plane of 8 bits with the
+// Writing follows the colour depth of the parameters and "/pcx-comp=": the bilevel depth
+// gives one plane of one bit (1 is white), palettes and grey one plane of 8 bits with the
 // palette at the end, everything else three planes of 8 bits; with "Automatic" a picture of at
-// most 256 colours gets an exact palette. Transparency is laid over white.
+// most 256 colours gets an exact palette, black and white included, since readers do not agree
+// on the meaning of a one-bit plane. Transparency is laid over white.
 class PcxCodec final : public ImageCodec {
 public:
     std::string_view name() const override;
