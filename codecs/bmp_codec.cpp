@@ -62,8 +62,12 @@ std::uint8_t Extract(std::uint32_t value, const Channel &c)
     const std::uint32_t v = (value & c.mask) >> c.shift;
     if (c.bits >= 8)
         return static_cast<std::uint8_t>(v >> (c.bits - 8));
-    const std::uint32_t top = (1u << c.bits) - 1;
-    return static_cast<std::uint8_t>((std::min(v, top) * 255 + top / 2) / top);
+    // Fewer bits are widened by repeating them (5 bits abcde give abcdeabc), which maps the
+    // largest value to 255 and agrees with other readers to the last bit.
+    std::uint32_t widened = 0;
+    for (int shift = 8 - c.bits; shift > -c.bits; shift -= c.bits)
+        widened |= shift >= 0 ? v << shift : v >> -shift;
+    return static_cast<std::uint8_t>(widened);
 }
 
 struct DibHeader {

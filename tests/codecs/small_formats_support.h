@@ -6,7 +6,10 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,8 +101,9 @@ inline std::vector<QRgb> Argb(const QImage &image)
     return pixels;
 }
 
-// The first pixel where two pictures differ, as a sentence; empty when they are the same.
-inline std::string FirstDifference(const QImage &actual, const QImage &expected)
+// The first pixel where two pictures differ by more than `tolerance` in a channel, as a
+// sentence; empty when they agree.
+inline std::string FirstDifference(const QImage &actual, const QImage &expected, int tolerance = 0)
 {
     if (actual.size() != expected.size())
         return "size " + std::to_string(actual.width()) + " x " + std::to_string(actual.height()) + " instead of " +
@@ -107,7 +111,11 @@ inline std::string FirstDifference(const QImage &actual, const QImage &expected)
     const std::vector<QRgb> a = Argb(actual);
     const std::vector<QRgb> e = Argb(expected);
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != e[i]) {
+        const bool close = std::abs(qRed(a[i]) - qRed(e[i])) <= tolerance &&
+                           std::abs(qGreen(a[i]) - qGreen(e[i])) <= tolerance &&
+                           std::abs(qBlue(a[i]) - qBlue(e[i])) <= tolerance &&
+                           std::abs(qAlpha(a[i]) - qAlpha(e[i])) <= tolerance;
+        if (!close) {
             char text[128];
             std::snprintf(text, sizeof text, "pixel (%d, %d) is #%08x instead of #%08x", int(i % actual.width()),
                           int(i / actual.width()), a[i], e[i]);

@@ -1,3 +1,4 @@
+#include "codecs/bmp_codec.h"
 #include "codecs/codec_registry.h"
 #include "codecs/colour_depth.h"
 #include "codecs/dcx_codec.h"
@@ -296,6 +297,146 @@ TEST(SmallFormats, WritingParametersReachTheFile)
     EXPECT_EQ(ReadBytes(save(PhotoPicture(), "photo.pxm", {}))[1], '6');
     EXPECT_EQ(ReadBytes(save(PhotoPicture(), "photo.pnm", {}))[1], '6');
     EXPECT_EQ(ReadBytes(save(PhotoPicture(), "photo.pbm", {}))[1], '4');
+}
+
+// Files made by an independent writer: ImageMagick turns a PNG of ours into each variant, and
+// our reader must see the pixels ImageMagick sees.
+TEST(SmallFormats, ReadsWhatImageMagickWrites)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick (identify, convert) is not installed";
+    TemporaryFolder folder;
+    const fs::path photo = folder.path() / "photo.png";
+    const fs::path drawing = folder.path() / "drawing.png";
+    const fs::path alpha = folder.path() / "alpha.png";
+    ASSERT_TRUE(PhotoPicture(37, 23).save(QString::fromStdString(photo.string())));
+    ASSERT_TRUE(DrawingPicture(70, 19).save(QString::fromStdString(drawing.string())));
+    ASSERT_TRUE(AlphaPicture(29, 17).save(QString::fromStdString(alpha.string())));
+    const struct {
+        const char *name;
+        const fs::path *source;
+        std::vector<std::string> options; // the output name is appended
+        const char *output;
+        // Samples of 16 bits come down to 8 with one rounding or another: ours rounds to the
+        // nearest, ImageMagick's may land one below.
+        int tolerance = 0;
+    } cases[] = {
+        {"bmp 24 bits", &photo, {}, "BMP3:24.bmp"},
+        {"bmp 8-bit palette", &drawing, {"-type", "Palette"}, "BMP3:8.bmp"},
+        {"bmp 4-bit palette", &photo, {"-colors", "16", "-type", "Palette"}, "BMP3:4.bmp"},
+        {"bmp 1 bit", &photo, {"-type", "Bilevel"}, "BMP3:1.bmp"},
+        {"bmp rle8", &drawing, {"-type", "Palette", "-compress", "RLE"}, "BMP3:rle8.bmp"},
+        {"bmp rle8 photo", &photo, {"-type", "Palette", "-compress", "RLE"}, "BMP3:rle8photo.bmp"},
+        {"bmp os/2 core header", &photo, {}, "BMP2:os2.bmp"},
+        {"bmp 16 bits 565", &photo, {"-define", "bmp:subtype=RGB565"}, "BMP:565.bmp"},
+        {"bmp 16 bits 555", &photo, {"-define", "bmp:subtype=RGB555"}, "BMP:555.bmp"},
+        {"bmp 32 bits alpha", &alpha, {}, "BMP:alpha.bmp"},
+        {"pcx 24 bits", &photo, {}, "PCX:24.pcx"},
+        {"pcx palette", &drawing, {"-type", "Palette"}, "PCX:8.pcx"},
+        {"pcx stored", &photo, {"-compress", "None"}, "PCX:stored.pcx"},
+        {"tga true colour", &photo, {}, "TGA:24.tga"},
+        {"tga rle", &drawing, {"-compress", "RLE"}, "TGA:rle.tga"},
+        {"tga colour map", &drawing, {"-type", "Palette"}, "TGA:map.tga"},
+        {"tga grey", &photo, {"-type", "Grayscale"}, "TGA:grey.tga"},
+        {"tga alpha", &alpha, {}, "TGA:alpha.tga"},
+        {"tga alpha rle", &alpha, {"-compress", "RLE"}, "TGA:alpharle.tga"},
+        {"plain pbm", &drawing, {"-compress", "None"}, "PBM:p1.pbm"},
+        {"plain pgm", &photo, {"-compress", "None"}, "PGM:p2.pgm"},
+        {"plain ppm", &photo, {"-compress", "None"}, "PPM:p3.ppm"},
+        {"raw pbm", &drawing, {}, "PBM:p4.pbm"},
+        {"raw pgm", &photo, {}, "PGM:p5.pgm"},
+        {"raw ppm", &photo, {}, "PPM:p6.ppm"},
+        {"16-bit pgm", &photo, {"-depth", "16"}, "PGM:p5w.pgm", 1},
+        {"16-bit ppm", &photo, {"-depth", "16"}, "PPM:p6w.ppm", 1},
+        {"plain 16-bit ppm", &photo, {"-depth", "16", "-compress", "None"}, "PPM:p3w.ppm", 1},
+        {"wbmp", &drawing, {}, "WBMP:w.wbmp"},
+        {"icon", &alpha, {}, "ICO:small.ico"},
+        {"icon 256 png", &photo, {"-resize", "256x256!"}, "ICO:png.ico"},
+        {"dcx", &photo, {}, "DCX:one.dcx"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> command = {"convert", c.source->string()};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const std::string output = c.output;
+        const std::string format = output.substr(0, output.find(':') + 1);
+        const fs::path file = folder.path() / output.substr(format.size());
+        command.push_back(format + file.string());
+        ASSERT_EQ(RunTool(command).status, 0) << "ImageMagick could not write " << file;
+        const QImage theirs = DecodedByImageMagick(file);
+        ASSERT_FALSE(theirs.isNull());
+        QImage ours;
+        const CodecResult read = ReadBack(file, ours);
+        ASSERT_TRUE(read.ok()) << read.message();
+        EXPECT_EQ(FirstDifference(ours, theirs, c.tolerance), "");
+    }
+}
+
+// Layouts no common writer makes, built byte by byte: RLE4 with a move and a stretch stored
+// as it is, rows stored top-down, and the OS/2 2.x header.
+TEST(SmallFormats, BmpLayoutsBuiltByHand)
+{
+    const QRgb palette[] = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    auto bmp = [&](std::uint32_t headerSize, int width, int height, int bits, int compression, const Bytes &pixels) {
+        Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0};
+        auto u32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b.push_back(std::uint8_t(v >> 8 * i));
+        };
+        auto u16 = [&](unsigned v) {
+            b.push_back(std::uint8_t(v));
+            b.push_back(std::uint8_t(v >> 8));
+        };
+        const std::uint32_t pixelsAt = 14 + headerSize + 4 * 4;
+        u32(pixelsAt);
+        u32(headerSize);
+        u32(std::uint32_t(width));
+        u32(std::uint32_t(height));
+        u16(1);
+        u16(bits);
+        u32(std::uint32_t(compression));
+        u32(std::uint32_t(pixels.size()));
+        u32(2835); // 72 dpi
+        u32(2835);
+        u32(4);
+        u32(0);
+        b.resize(14 + headerSize, 0);
+        for (QRgb c : palette) {
+            b.insert(b.end(), {std::uint8_t(qBlue(c)), std::uint8_t(qGreen(c)), std::uint8_t(qRed(c)), 0});
+        }
+        b.insert(b.end(), pixels.begin(), pixels.end());
+        return b;
+    };
+    auto picture = [&](const std::vector<std::string> &rows) {
+        QImage image(int(rows[0].size()), int(rows.size()), QImage::Format_RGB888);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, palette[rows[y][x] - '0']);
+        return image;
+    };
+    struct Case {
+        const char *name;
+        Bytes file;
+        QImage expected;
+    } cases[] = {
+        // Bottom row first: a run of five pixels alternating 1 and 2, end of row; a move of 2
+        // right and 0 up, three pixels 3, 0, 1 stored as they are (padded), end of picture.
+        {"rle4", bmp(40, 6, 2, 4, 2, {5, 0x12, 0, 0, 0, 2, 2, 0, 0, 3, 0x30, 0x10, 0, 1}),
+         picture({"003010", "121210"})},
+        {"top-down 8 bits", bmp(40, 3, static_cast<std::uint32_t>(-2), 8, 0, {1, 2, 3, 0, 3, 2, 1, 0}),
+         picture({"123", "321"})},
+        {"os/2 2.x header", bmp(64, 3, 2, 8, 0, {1, 2, 3, 0, 3, 2, 1, 0}), picture({"321", "123"})},
+        {"rle8 run past the row end is cut", bmp(40, 3, 1, 8, 1, {5, 2, 0, 1}), picture({"222"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image;
+        ImageResolution resolution;
+        const CodecResult result = DecodeBmp(c.file, image, resolution);
+        ASSERT_TRUE(result.ok()) << result.message();
+        EXPECT_EQ(FirstDifference(image, c.expected), "");
+        EXPECT_EQ(resolution, (ImageResolution{72, 72}));
+    }
 }
 
 TEST(Dcx, EveryPageIsReadAndEachPictureAddsAPage)
