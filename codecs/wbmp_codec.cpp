@@ -50,7 +50,8 @@ CodecResult ParseHeader(std::span<const std::uint8_t> bytes, WbmpHeader &h)
     ByteReader reader(bytes);
     const auto type = ReadMultiByte(reader);
     if (!type)
-        return Truncated(reader, "the WBMP header");
+        return reader.failed() ? Truncated(reader, "the WBMP header")
+                               : DecodeFailure("the WBMP type field is longer than any type", 0);
     if (*type != 0)
         return DecodeFailure("the WBMP type " + std::to_string(*type) + " is not supported; only type 0 is", 0);
     const std::uint8_t fixed = reader.u8();
