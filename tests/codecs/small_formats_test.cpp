@@ -299,6 +299,35 @@ TEST(SmallFormats, WritingParametersReachTheFile)
     EXPECT_EQ(ReadBytes(save(PhotoPicture(), "photo.pbm", {}))[1], '4');
 }
 
+// The committed fixtures, made by ImageMagick (tools/make_codec_fixtures.sh): each file beside
+// the PNG of the pixels ImageMagick decodes from it. These run without ImageMagick installed.
+TEST(SmallFormats, ReadsTheFixturesOfAnIndependentWriter)
+{
+    const fs::path root = fs::path(CORVANE_FIXTURES_DIR) / "codecs";
+    int count = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        const fs::path file = entry.path();
+        if (!entry.is_regular_file() || file.extension() == ".png")
+            continue;
+        SCOPED_TRACE(file.string());
+        ++count;
+        const std::string stem = (file.parent_path() / file.stem()).string();
+        QImage ours;
+        const CodecResult read = ReadBack(file, ours);
+        ASSERT_TRUE(read.ok()) << read.message();
+        const QImage expected(QString::fromStdString(stem + ".expected.png"));
+        ASSERT_FALSE(expected.isNull());
+        // 16-bit samples come down to 8 bits with ImageMagick's rounding or ours.
+        EXPECT_EQ(FirstDifference(ours, expected, stem.find("16") != std::string::npos ? 1 : 0), "");
+        if (fs::exists(stem + ".page2.expected.png")) {
+            QImage second;
+            ASSERT_TRUE(ReadBack(file, second, 1).ok());
+            EXPECT_EQ(FirstDifference(second, QImage(QString::fromStdString(stem + ".page2.expected.png"))), "");
+        }
+    }
+    EXPECT_GE(count, 30);
+}
+
 // Files made by an independent writer: ImageMagick turns a PNG of ours into each variant, and
 // our reader must see the pixels ImageMagick sees.
 TEST(SmallFormats, ReadsWhatImageMagickWrites)
