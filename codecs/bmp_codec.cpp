@@ -33,9 +33,11 @@ enum : std::uint32_t {
     kAlphaBitFields = 6,
 };
 
-// RLE can describe many pixels with few bytes (runs of 255 in two bytes); a file that claims
-// more than this many pixels per byte of its size is refused before anything is allocated.
-constexpr double kRlePixelsPerByte = 128;
+// RLE describes many pixels with few bytes: runs of 255 in two bytes, and moves and an early
+// end mark that leave whole areas at index 0. A file that claims more than this many pixels per
+// byte of its size is refused before anything is allocated; at two bytes a pixel while decoding,
+// a 1 KB file may ask for at most 2 MB.
+constexpr double kRlePixelsPerByte = 1024;
 constexpr double kPlainPixelsPerByte = 8;
 
 struct Channel {
