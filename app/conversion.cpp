@@ -97,7 +97,9 @@ int RunConversion(const CommandLine &commandLine, Settings &settings, std::ostre
         }
         picture = rendered.image;
     } else {
-        const int page = commandLine.pageToConvert > 0 ? commandLine.pageToConvert - 1 : 0;
+        // A page beyond the last one converts the last one.
+        const int page =
+            commandLine.pageToConvert > 0 ? std::min(commandLine.pageToConvert, CountRasterPages(input)) - 1 : 0;
         if (const CodecResult opened = OpenRasterPicture(input, page, raster, adjustment); !opened.ok()) {
             err << opened.message() << std::endl;
             return ConversionLoadError;

@@ -3,15 +3,24 @@
 //   name=FILE bytes=N load_ms=X load_MB_s=X render_ms=X total_ms=X peak_rss_MB=X
 // The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities.
 // Drawings to measure with come from the benchmark generator (see README).
+//
+// With --png first, it also encodes each rendered picture as PNG, once as the first PNG writer
+// did (24-bit RGB, zlib level 6, adaptive filters) and once with the writer's own choices, and
+// prints the best of five runs of each:
+//   name=FILE size=WxH png_old_ms=X png_old_bytes=N png_new_ms=X png_new_bytes=N
 
 #include "app/settings.h"
 #include "dxf/drawing_database.h"
 #include "dxf/load_dxf.h"
+#include "codecs/codec_registry.h"
+#include "codecs/write_parameters.h"
 #include "render/qt/render_image.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,12 +51,34 @@ void ResetPeakRss()
 
 void QuietQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
+// The best of five encodings of `image` as PNG with `parameters`, in ms, and the file's size.
+std::pair<double, unsigned long long> TimePng(const QImage &image, const corvane::WriteParameters &parameters)
+{
+    const corvane::ImageCodec *png = corvane::FindCodecByExtension("png");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "corvane-bench.png";
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const corvane::CodecResult written = png->write(image, {96, 96}, path, parameters);
+        const auto end = std::chrono::steady_clock::now();
+        if (!written.ok()) {
+            std::fprintf(stderr, "%s\n", written.message().c_str());
+            return {0, 0};
+        }
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    const unsigned long long bytes = std::filesystem::file_size(path);
+    std::filesystem::remove(path);
+    return {best, bytes};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2) {
-        std::cerr << "Usage: corvane-bench FILE.dxf...\n";
+    const bool png = argc > 1 && std::string(argv[1]) == "--png";
+    if (argc < (png ? 3 : 2)) {
+        std::cerr << "Usage: corvane-bench [--png] FILE.dxf...\n";
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -61,7 +92,7 @@ int main(int argc, char *argv[])
     settings.options.extents = 1;
 
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = png ? 2 : 1; i < argc; ++i) {
         ResetPeakRss();
         const auto start = std::chrono::steady_clock::now();
         auto db = std::make_unique<corvane::DrawingDatabase>();
@@ -77,6 +108,16 @@ int main(int argc, char *argv[])
         std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f render_ms=%.1f total_ms=%.1f peak_rss_MB=%.1f\n",
                     argv[i], static_cast<unsigned long long>(report.bytes), loadMs, mbPerSecond, renderMs, totalMs,
                     PeakRssMb());
+        if (png && !rendered.error) {
+            corvane::WriteParameters old;
+            old.colourDepth = corvane::ColourDepth::TrueColour;
+            old.pngCompressionLevel = 6;
+            old.pngFilter = corvane::PngFilter::Adaptive;
+            const auto [oldMs, oldBytes] = TimePng(rendered.image, old);
+            const auto [newMs, newBytes] = TimePng(rendered.image, corvane::WriteParameters{});
+            std::printf("name=%s size=%dx%d png_old_ms=%.1f png_old_bytes=%llu png_new_ms=%.1f png_new_bytes=%llu\n",
+                        argv[i], rendered.image.width(), rendered.image.height(), oldMs, oldBytes, newMs, newBytes);
+        }
         if (report.error) {
             std::fprintf(stderr, "%s\n", report.error->Message().c_str());
             status = 1;

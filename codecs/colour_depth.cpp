@@ -258,23 +258,28 @@ std::optional<QImage> ExactPalette(const QImage &image, int maxColours)
     ColourIndex index(maxColours);
     std::vector<QRgb> colours;
     int count = 0;
+    // A direct-mapped cache in front of the set: a drawing's pixels are long runs of a few
+    // colours, so nearly every look-up ends here.
+    std::array<std::uint32_t, 1024> cachedColour;
+    std::array<std::uint8_t, 1024> cachedIndex{};
+    cachedColour.fill(0xFFFFFFFFu);
+    const int width = rgb.width();
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar *in = rgb.constScanLine(y);
         uchar *out = indexed.scanLine(y);
-        std::uint32_t last = 0xFFFFFFFFu;
-        int lastIndex = 0;
-        for (int x = 0; x < rgb.width(); ++x, in += 3) {
+        for (int x = 0; x < width; ++x, in += 3) {
             const std::uint32_t colour = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
-            // Pictures of drawings are long runs of one colour, so the last one is asked first.
-            if (colour != last) {
-                lastIndex = index.find(colour, count, maxColours);
-                if (lastIndex < 0)
+            const size_t slot = (colour ^ (colour >> 10) ^ (colour >> 20)) & 1023;
+            if (cachedColour[slot] != colour) {
+                const int found = index.find(colour, count, maxColours);
+                if (found < 0)
                     return std::nullopt;
-                if (lastIndex == int(colours.size()))
+                if (found == int(colours.size()))
                     colours.push_back(qRgb(in[0], in[1], in[2]));
-                last = colour;
+                cachedColour[slot] = colour;
+                cachedIndex[slot] = std::uint8_t(found);
             }
-            out[x] = uchar(lastIndex);
+            out[x] = cachedIndex[slot];
         }
     }
     indexed.setColorTable(QList<QRgb>(colours.begin(), colours.end()));

@@ -1,10 +1,13 @@
 #include "codecs/png_codec.h"
 
+#include "codecs/codec_support.h"
+#include "codecs/colour_depth.h"
 #include "codecs/write_parameters.h"
 #include "common/safe_file.h"
 
 #include <QImage>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +32,15 @@ constexpr std::array<std::uint8_t, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n'
 constexpr std::array<std::string_view, 1> kExtensions{"png"};
 
 constexpr double kMetresPerInch = 0.0254;
+
+// The writer's own choices when the parameters leave them to it, measured on rendered drawings
+// (see the README). Palette rows of a drawing are long runs of one index, which zlib's
+// run-length strategy finds at a fraction of the cost of its string matching, in files of
+// about the same size; the level does not matter to that strategy. Pictures of many colours
+// (photographs) keep zlib's usual level with every filter tried per row, which gives the
+// smallest files.
+constexpr int kTrueColourLevel = 6;
+constexpr int kTrueColourFilters = PNG_ALL_FILTERS;
 
 // ----------------------------------------------------------------------------------------------
 // The libpng session.
@@ -262,6 +274,8 @@ struct WriteHeader {
     png_uint_32 pixelsPerMetreX = 0;
     png_uint_32 pixelsPerMetreY = 0;
     int compressionLevel = 6;
+    int filters = PNG_FILTER_NONE; // libpng's filter flags
+    int strategy = -1;             // zlib strategy; -1 leaves libpng's choice
     png_textp text = nullptr;
     int textCount = 0;
 };
@@ -295,11 +309,11 @@ bool writeImage(Session &s, const WriteHeader &h, png_bytepp rows)
     if (h.textCount > 0)
         png_set_text(s.png, s.info, h.text, h.textCount);
     png_set_compression_level(s.png, h.compressionLevel);
-    // Adaptive filtering pays off on smooth samples of eight bits or more; on palette indices
-    // and packed pixels the byte differences mean nothing, and the PNG format recommends no
-    // filter there.
-    const bool filterHelps = h.colourType != PNG_COLOR_TYPE_PALETTE && h.bitDepth >= 8;
-    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, filterHelps ? PNG_ALL_FILTERS : PNG_FILTER_NONE);
+    if (h.strategy >= 0)
+        png_set_compression_strategy(s.png, h.strategy);
+    // Larger IDAT chunks: fewer calls into zlib and fewer CRCs for a picture of megabytes.
+    png_set_compression_buffer_size(s.png, 1 << 17);
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, h.filters);
     png_write_info(s.png, s.info);
     if (h.pack)
         png_set_packing(s.png);
@@ -547,8 +561,27 @@ void setPalette(Prepared &p, const QList<QRgb> &table, int entries)
         p.paletteAlpha.push_back(png_byte(qAlpha(table[i])));
 }
 
-Prepared prepare(const QImage &source)
+Prepared prepare(const QImage &original, const WriteParameters &parameters)
 {
+    QImage source = original;
+    switch (parameters.colourDepth) {
+    case ColourDepth::Automatic:
+        // A picture of few colours, as a rendered drawing is, becomes a palette: the same pixels
+        // in a third of the bytes or less, which deflate also packs faster.
+        if (!source.hasAlphaChannel() && source.depth() > 8) {
+            if (std::optional<QImage> exact = ExactPalette(source, 256))
+                source = std::move(*exact);
+        }
+        break;
+    case ColourDepth::TrueColour:
+        source = Opaque(source).convertToFormat(QImage::Format_RGB888);
+        break;
+    case ColourDepth::Bilevel:
+    case ColourDepth::Palette16:
+    case ColourDepth::Palette256:
+        source = ConvertToDepth(source, parameters.colourDepth, parameters.dithering);
+        break;
+    }
     Prepared p;
     switch (source.format()) {
     case QImage::Format_Mono:
@@ -605,6 +638,31 @@ Prepared prepare(const QImage &source)
         p.colourType = PNG_COLOR_TYPE_RGB;
     }
     return p;
+}
+
+int filtersFor(PngFilter filter, const Prepared &p)
+{
+    switch (filter) {
+    case PngFilter::Automatic:
+        break;
+    case PngFilter::None:
+        return PNG_FILTER_NONE;
+    case PngFilter::Sub:
+        return PNG_FILTER_SUB;
+    case PngFilter::Up:
+        return PNG_FILTER_UP;
+    case PngFilter::Average:
+        return PNG_FILTER_AVG;
+    case PngFilter::Paeth:
+        return PNG_FILTER_PAETH;
+    case PngFilter::Adaptive:
+        return PNG_ALL_FILTERS;
+    }
+    // On palette indices and packed pixels the byte differences mean nothing, and the PNG
+    // format recommends no filter there.
+    if (p.colourType == PNG_COLOR_TYPE_PALETTE || p.bitDepth < 8)
+        return PNG_FILTER_NONE;
+    return kTrueColourFilters;
 }
 
 std::string folderFailure(const fs::path &folder, int error)
@@ -673,6 +731,11 @@ CodecResult PngCodec::read(const fs::path &path, int pageIndex, QImage &image, I
     if (!createReader(s) || !readHeader(s, header))
         return readFailure(file, s);
 
+    // Deflate packs at most 1032 bytes into one; at one bit a pixel that is 8256 pixels a byte.
+    const std::optional<std::uint64_t> size = FileSize(path);
+    if (const auto refused = CheckDecodeSize(header.width, header.height, size.value_or(0), 8300))
+        return failure(file, *refused);
+
     const Layout layout = chooseLayout(header);
     size_t rowBytes = 0;
     if (!setTransforms(s, header, layout, rowBytes))
@@ -716,13 +779,13 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
         return failure(file, "cannot record a resolution of " + formatNumber(resolution.dpiX) + " x " +
                                  formatNumber(resolution.dpiY) + " dpi; both must be positive");
     }
-    const int compressionLevel = parameters.pngCompressionLevel < 0 ? 6 : parameters.pngCompressionLevel;
+    const int compressionLevel = parameters.pngCompressionLevel < 0 ? kTrueColourLevel : parameters.pngCompressionLevel;
     if (compressionLevel > 9) {
         return failure(file, "the compression level " + std::to_string(compressionLevel) +
                                  " is outside the range 0 to 9");
     }
 
-    Prepared prepared = prepare(image);
+    Prepared prepared = prepare(image, parameters);
     if (prepared.image.isNull())
         return failure(file, "not enough memory to convert the image for writing");
     std::vector<png_bytep> rows(size_t(prepared.image.height()));
@@ -754,6 +817,9 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
     header.pixelsPerMetreX = perMetreX;
     header.pixelsPerMetreY = perMetreY;
     header.compressionLevel = compressionLevel;
+    header.filters = filtersFor(parameters.pngFilter, prepared);
+    const bool indices = prepared.colourType == PNG_COLOR_TYPE_PALETTE || prepared.bitDepth < 8;
+    header.strategy = parameters.pngCompressionLevel < 0 && indices ? Z_RLE : -1;
     header.text = comment.empty() ? nullptr : &text;
     header.textCount = comment.empty() ? 0 : 1;
 

@@ -29,6 +29,15 @@ void EqualiseResolution(RasterPicture &picture)
 
 } // namespace
 
+int CountRasterPages(const fs::path &path)
+{
+    const ImageCodec *codec = FindReaderFor(path, ReadFileHeader(path));
+    if (!codec || !codec->abilities().has(CodecAbility::ReadPages))
+        return 1;
+    const std::optional<ImageInfo> info = codec->probe(path);
+    return info ? std::max(info->pageCount, 1) : 1;
+}
+
 CodecResult OpenRasterPicture(const fs::path &path, int pageIndex, RasterPicture &picture, DpiAdjustment adjustment)
 {
     std::error_code error;

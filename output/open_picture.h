@@ -31,4 +31,8 @@ enum class DpiAdjustment { Keep, EqualiseAxes };
 CodecResult OpenRasterPicture(const std::filesystem::path &path, int pageIndex, RasterPicture &picture,
                               DpiAdjustment adjustment = DpiAdjustment::Keep);
 
+// The number of pages of a raster file: its page count for formats with pages, 1 for the others
+// and for files that cannot be read.
+int CountRasterPages(const std::filesystem::path &path);
+
 } // namespace corvane

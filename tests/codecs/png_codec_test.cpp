@@ -575,9 +575,14 @@ TEST(PngRoundTrip, PixelsAndResolutionComeBack)
         int colourType;
         int bitDepth;
         QImage::Format readFormat;
+        ColourDepth depth = ColourDepth::Automatic;
     } cases[] = {
-        {"24-bit RGB", makeRgb888(), {300, 150}, {11811, 5906}, 2, 8, QImage::Format_RGB888},
-        {"opaque 32-bit RGB", makeOpaqueRgb32(), {96, 96}, {3780, 3780}, 2, 8, QImage::Format_RGB888},
+        {"24-bit RGB asked for", makeRgb888(), {300, 150}, {11811, 5906}, 2, 8, QImage::Format_RGB888,
+         ColourDepth::TrueColour},
+        {"opaque 32-bit RGB asked for as 24-bit", makeOpaqueRgb32(), {96, 96}, {3780, 3780}, 2, 8,
+         QImage::Format_RGB888, ColourDepth::TrueColour},
+        // A picture of few colours becomes a palette of the fewest bits that holds them.
+        {"24-bit RGB of few colours", makeRgb888(), {300, 150}, {11811, 5906}, 3, 4, QImage::Format_Indexed8},
         {"8-bit grey", makeGrey(), {72, 600}, {2835, 23622}, 0, 8, QImage::Format_Grayscale8},
         {"black and white", makeMono(QImage::Format_Mono, {Black, White}), {200, 200}, {7874, 7874}, 0, 1,
          QImage::Format_Mono},
@@ -596,7 +601,9 @@ TEST(PngRoundTrip, PixelsAndResolutionComeBack)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path path = folder.path() / "round-trip.png";
-        const CodecResult written = codec.write(c.image, c.resolution, path, WriteParameters{});
+        WriteParameters parameters;
+        parameters.colourDepth = c.depth;
+        const CodecResult written = codec.write(c.image, c.resolution, path, parameters);
         ASSERT_TRUE(written.ok()) << written.message();
 
         // The file as another reader sees it: sound chunks, the chosen type, pHYs in metres.

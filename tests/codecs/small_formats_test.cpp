@@ -47,6 +47,15 @@ QImage Expected(const QImage &picture, Expect expect)
     }
 }
 
+// Runs a program with these arguments; its standard output, nothing when it fails.
+std::optional<std::string> Run(const std::vector<std::string> &arguments)
+{
+    std::string command;
+    for (const std::string &argument : arguments)
+        command += Quoted(argument) + " ";
+    return RunTool(command);
+}
+
 // The picture in the file as ImageMagick decodes it (frame `frame`); a null picture when it
 // cannot.
 QImage DecodedByImageMagick(const fs::path &file, int frame = 0)
@@ -54,16 +63,16 @@ QImage DecodedByImageMagick(const fs::path &file, int frame = 0)
     const std::string name = file.string() + "[" + std::to_string(frame) + "]";
     // ImageMagick keeps the corner a Targa file starts from as orientation metadata instead of
     // placing the rows by it; -auto-orient places them.
-    const ToolOutput size = RunTool({"convert", name, "-auto-orient", "-format", "%w %h", "info:"});
+    const std::optional<std::string> size = Run({"convert", name, "-auto-orient", "-format", "%w %h", "info:"});
+    const std::optional<std::string> raw = Run({"convert", name, "-auto-orient", "-depth", "8", "rgba:-"});
     int width = 0;
     int height = 0;
-    std::istringstream(size.out) >> width >> height;
-    const ToolOutput raw = RunTool({"convert", name, "-auto-orient", "-depth", "8", "rgba:-"});
-    if (size.status != 0 || raw.status != 0 || width <= 0 || height <= 0 ||
-        raw.out.size() != static_cast<std::size_t>(width) * height * 4)
+    if (size)
+        std::istringstream(*size) >> width >> height;
+    if (!size || !raw || width <= 0 || height <= 0 || raw->size() != static_cast<std::size_t>(width) * height * 4)
         return {};
     QImage image(width, height, QImage::Format_ARGB32);
-    const auto *p = reinterpret_cast<const std::uint8_t *>(raw.out.data());
+    const auto *p = reinterpret_cast<const std::uint8_t *>(raw->data());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x, p += 4)
             image.setPixel(x, y, qRgba(p[0], p[1], p[2], p[3]));
@@ -72,10 +81,10 @@ QImage DecodedByImageMagick(const fs::path &file, int frame = 0)
 
 std::string Identify(const fs::path &file, const std::string &format)
 {
-    return RunTool({"identify", "-format", format, file.string()}).out;
+    return Run({"identify", "-format", format, file.string()}).value_or("");
 }
 
-bool HaveImageMagick() { return FindTool("identify") && FindTool("convert"); }
+bool HaveImageMagick() { return HasTool("identify") && HasTool("convert"); }
 
 CodecResult ReadBack(const fs::path &file, QImage &image, int page = 0)
 {
@@ -391,7 +400,7 @@ TEST(SmallFormats, ReadsWhatImageMagickWrites)
         const std::string format = output.substr(0, output.find(':') + 1);
         const fs::path file = folder.path() / output.substr(format.size());
         command.push_back(format + file.string());
-        ASSERT_EQ(RunTool(command).status, 0) << "ImageMagick could not write " << file;
+        ASSERT_TRUE(Run(command)) << "ImageMagick could not write " << file;
         const QImage theirs = DecodedByImageMagick(file);
         ASSERT_FALSE(theirs.isNull());
         QImage ours;
@@ -583,7 +592,7 @@ TEST(Icons, TheLargestPictureIsRead)
     const fs::path png = folder.path() / "photo.png";
     ASSERT_TRUE(PhotoPicture().save(QString::fromStdString(png.string())));
     const fs::path made = folder.path() / "made.ico";
-    ASSERT_EQ(RunTool({"convert", png.string(), "-define", "icon:auto-resize=16,48,32", made.string()}).status, 0);
+    ASSERT_TRUE(Run({"convert", png.string(), "-define", "icon:auto-resize=16,48,32", made.string()}));
     QImage back;
     ASSERT_TRUE(ReadBack(made, back).ok());
     EXPECT_EQ(back.size(), QSize(48, 48));

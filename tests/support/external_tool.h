@@ -1,68 +1,63 @@
 #pragma once
 
-// Running the independent programs that tests read our files back with (ImageMagick and the
-// like). A test asks FindTool first and skips with a reason when the program is missing.
+// Runs the independent programs that read our output back (ImageMagick, libtiff's tools,
+// libjpeg-turbo's, OpenJPEG's, poppler's). They are test dependencies only.
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace corvane::test {
 
-// The program's path when it is on the PATH and can be run.
-inline std::optional<std::filesystem::path> FindTool(const std::string &name)
+// Whether a program of this name is on the PATH.
+inline bool HasTool(const std::string &name)
 {
-    const char *path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return std::nullopt;
+    const std::string command = "command -v '" + name + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
-// What a program printed and how it ended.
-struct ToolOutput {
-    int status = -1; // the exit status; -1 when it could not be run or was killed
-    std::string out; // standard output; standard error is dropped
-};
-
-// Runs `arguments` (the program first) without a shell in between: each argument is quoted.
-inline ToolOutput RunTool(const std::vector<std::string> &arguments)
+// The standard output (and error, with `withErrors`) of a shell command; nothing when it could
+// not be started or exited with a failure.
+inline std::optional<std::string> RunTool(const std::string &command, bool withErrors = false)
 {
-    std::string command;
-    for (const std::string &argument : arguments) {
-        command += '\'';
-        for (char c : argument) {
-            if (c == '\'')
-                command += "'\\''";
-            else
-                command += c;
-        }
-        command += "' ";
-    }
-    command += "2>/dev/null";
-    ToolOutput result;
-    std::FILE *pipe = ::popen(command.c_str(), "r");
+    // A command that routes its error stream itself keeps its routing.
+    const bool routed = command.find("2>") != std::string::npos;
+    const std::string full = command + (routed ? "" : withErrors ? " 2>&1" : " 2>/dev/null");
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(full.c_str(), "r"), ::pclose);
     if (!pipe)
-        return result;
-    char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, count);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+        return std::nullopt;
+    std::string output;
+    std::array<char, 4096> buffer{};
+    size_t count = 0;
+    while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        output.append(buffer.data(), count);
+    const int status = ::pclose(pipe.release());
+    if (status != 0)
+        return std::nullopt;
+    return output;
+}
+
+// The first 64 bytes of a file.
+inline std::vector<std::uint8_t> ReadHeader(const std::filesystem::path &path)
+{
+    std::vector<std::uint8_t> bytes(64);
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    return bytes;
+}
+
+inline std::string Quoted(const std::string &text)
+{
+    return "'" + text + "'";
 }
 
 } // namespace corvane::test
