@@ -48,7 +48,7 @@ QImage Expected(const QImage &picture, Expect expect)
 }
 
 // Runs a program with these arguments; its standard output, nothing when it fails.
-std::optional<std::string> Run(const std::vector<std::string> &arguments)
+std::optional<std::string> RunProgram(const std::vector<std::string> &arguments)
 {
     std::string command;
     for (const std::string &argument : arguments)
@@ -63,8 +63,8 @@ QImage DecodedByImageMagick(const fs::path &file, int frame = 0)
     const std::string name = file.string() + "[" + std::to_string(frame) + "]";
     // ImageMagick keeps the corner a Targa file starts from as orientation metadata instead of
     // placing the rows by it; -auto-orient places them.
-    const std::optional<std::string> size = Run({"convert", name, "-auto-orient", "-format", "%w %h", "info:"});
-    const std::optional<std::string> raw = Run({"convert", name, "-auto-orient", "-depth", "8", "rgba:-"});
+    const std::optional<std::string> size = RunProgram({"convert", name, "-auto-orient", "-format", "%w %h", "info:"});
+    const std::optional<std::string> raw = RunProgram({"convert", name, "-auto-orient", "-depth", "8", "rgba:-"});
     int width = 0;
     int height = 0;
     if (size)
@@ -81,7 +81,7 @@ QImage DecodedByImageMagick(const fs::path &file, int frame = 0)
 
 std::string Identify(const fs::path &file, const std::string &format)
 {
-    return Run({"identify", "-format", format, file.string()}).value_or("");
+    return RunProgram({"identify", "-format", format, file.string()}).value_or("");
 }
 
 bool HaveImageMagick() { return HasTool("identify") && HasTool("convert"); }
@@ -400,7 +400,7 @@ TEST(SmallFormats, ReadsWhatImageMagickWrites)
         const std::string format = output.substr(0, output.find(':') + 1);
         const fs::path file = folder.path() / output.substr(format.size());
         command.push_back(format + file.string());
-        ASSERT_TRUE(Run(command)) << "ImageMagick could not write " << file;
+        ASSERT_TRUE(RunProgram(command)) << "ImageMagick could not write " << file;
         const QImage theirs = DecodedByImageMagick(file);
         ASSERT_FALSE(theirs.isNull());
         QImage ours;
@@ -592,7 +592,7 @@ TEST(Icons, TheLargestPictureIsRead)
     const fs::path png = folder.path() / "photo.png";
     ASSERT_TRUE(PhotoPicture().save(QString::fromStdString(png.string())));
     const fs::path made = folder.path() / "made.ico";
-    ASSERT_TRUE(Run({"convert", png.string(), "-define", "icon:auto-resize=16,48,32", made.string()}));
+    ASSERT_TRUE(RunProgram({"convert", png.string(), "-define", "icon:auto-resize=16,48,32", made.string()}));
     QImage back;
     ASSERT_TRUE(ReadBack(made, back).ok());
     EXPECT_EQ(back.size(), QSize(48, 48));
