@@ -112,7 +112,7 @@ CodecResult ParseDibHeader(std::span<const std::uint8_t> bytes, std::size_t at, 
         return {};
     }
     if (h.size < 16 || h.size > 4096)
-        return DecodeFailure("the bitmap header size " + std::to_string(h.size) + " is not one of a BMP header",
+        return FormatFailure("the bitmap header size " + std::to_string(h.size) + " is not one of a BMP header",
                              at);
     h.os2 = !IsWindowsHeaderSize(h.size);
     // Fields past the header's own size are absent and read as zero: the OS/2 2.x header may
@@ -134,7 +134,7 @@ CodecResult ParseDibHeader(std::span<const std::uint8_t> bytes, std::size_t at, 
     h.coloursUsed = f.u32le();
     f.u32le(); // colours important
     if (height == INT_MIN)
-        return DecodeFailure("the bitmap height is not valid", at + 8);
+        return FormatFailure("the bitmap height is not valid", at + 8);
     h.width = width;
     h.height = height < 0 ? -static_cast<long long>(height) : height;
     h.topDown = height < 0;
@@ -188,7 +188,7 @@ CodecResult DecodeRle(ByteReader &reader, const DibHeader &h, std::vector<std::u
         const std::uint8_t count = reader.u8();
         const std::uint8_t value = reader.u8();
         if (reader.failed()) {
-            return DecodeFailure("the run-length data ends at row " + std::to_string(y + 1) + " of " +
+            return FormatFailure("the run-length data ends at row " + std::to_string(y + 1) + " of " +
                                      std::to_string(height) + ", before its end mark",
                                  reader.failedAt());
         }
@@ -217,7 +217,7 @@ CodecResult DecodeRle(ByteReader &reader, const DibHeader &h, std::vector<std::u
             const std::size_t length = four ? (value + 1u) / 2 : value;
             const std::span<const std::uint8_t> run = reader.take(length + (length & 1));
             if (reader.failed())
-                return DecodeFailure("a run of " + std::to_string(value) + " pixels passes the end of the file",
+                return FormatFailure("a run of " + std::to_string(value) + " pixels passes the end of the file",
                                      at);
             for (int i = 0; i < value; ++i)
                 put(four ? (i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 0x0F) : run[i]);
@@ -238,7 +238,7 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
     if (kind == DibKind::IconWithMask)
         h.height /= 2; // the colour rows, then as many mask rows
     if (h.width <= 0 || h.height <= 0)
-        return DecodeFailure("the bitmap size " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+        return FormatFailure("the bitmap size " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                                  " is not valid",
                              headerAt + 4);
 
@@ -246,25 +246,25 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
     bool rle = false;
     if (h.compression == kRle8 || h.compression == kRle4) {
         if ((h.compression == kRle8 && bpp != 8) || (h.compression == kRle4 && bpp != 4))
-            return DecodeFailure(std::string(h.compression == kRle8 ? "RLE8" : "RLE4") + " data with " +
+            return FormatFailure(std::string(h.compression == kRle8 ? "RLE8" : "RLE4") + " data with " +
                                  std::to_string(bpp) + " bits per pixel is not valid");
         rle = true;
     } else if (h.os2 && (h.compression == kBitFields || h.compression == kJpeg)) {
-        return DecodeFailure(std::string("OS/2 bitmaps compressed with ") +
+        return FormatFailure(std::string("OS/2 bitmaps compressed with ") +
                              (h.compression == kBitFields ? "Huffman 1D" : "RLE24") + " are not supported");
     } else if (h.compression == kJpeg || h.compression == kPng) {
-        return DecodeFailure(std::string("bitmaps holding ") + (h.compression == kJpeg ? "JPEG" : "PNG") +
+        return FormatFailure(std::string("bitmaps holding ") + (h.compression == kJpeg ? "JPEG" : "PNG") +
                              " data are not supported");
     } else if (h.compression == kBitFields || h.compression == kAlphaBitFields) {
         if (bpp != 16 && bpp != 32)
-            return DecodeFailure("colour masks with " + std::to_string(bpp) + " bits per pixel are not valid");
+            return FormatFailure("colour masks with " + std::to_string(bpp) + " bits per pixel are not valid");
     } else if (h.compression != kRgb) {
-        return DecodeFailure("the compression code " + std::to_string(h.compression) + " is not one of BMP");
+        return FormatFailure("the compression code " + std::to_string(h.compression) + " is not one of BMP");
     }
     if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return DecodeFailure(std::to_string(bpp) + " bits per pixel is not a BMP depth", headerAt + 14);
+        return FormatFailure(std::to_string(bpp) + " bits per pixel is not a BMP depth", headerAt + 14);
     if (auto refused = CheckDecodeSize(h.width, h.height, bytes.size(), rle ? kRlePixelsPerByte : kPlainPixelsPerByte))
-        return DecodeFailure(*refused);
+        return FormatFailure(*refused);
 
     // The palette, padded with black to every index the depth can hold.
     QList<QRgb> palette;
@@ -292,7 +292,7 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
         pixelsAt = paletteAt + std::size_t(std::min<std::uint32_t>(h.coloursUsed, 256)) * h.paletteEntrySize;
     }
     if (pixelsAt > bytes.size())
-        return DecodeFailure("the pixel data would start at byte " + std::to_string(pixelsAt) +
+        return FormatFailure("the pixel data would start at byte " + std::to_string(pixelsAt) +
                              ", past the end of the file");
 
     const int width = static_cast<int>(h.width);
@@ -307,7 +307,7 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
             return run;
         decoded = QImage(width, height, QImage::Format_Indexed8);
         if (decoded.isNull())
-            return DecodeFailure(NoMemoryFor(width, height));
+            return FormatFailure(NoMemoryFor(width, height));
         for (int r = 0; r < height; ++r)
             std::copy_n(&indexes[static_cast<std::size_t>(r) * width], width, decoded.scanLine(rowOf(r)));
         decoded.setColorTable(palette);
@@ -317,7 +317,7 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
         // The last row may go without its padding.
         const std::size_t needed = stride * (height - 1) + used;
         if (reader.remaining() < needed)
-            return DecodeFailure("the pixel data needs " + std::to_string(needed) + " bytes from byte " +
+            return FormatFailure("the pixel data needs " + std::to_string(needed) + " bytes from byte " +
                                  std::to_string(pixelsAt) + " but the file has " +
                                  std::to_string(reader.remaining()));
         const QImage::Format format = bpp == 1   ? QImage::Format_Mono
@@ -325,7 +325,7 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
                                                  : QImage::Format_RGB888;
         decoded = QImage(width, height, format);
         if (decoded.isNull())
-            return DecodeFailure(NoMemoryFor(width, height));
+            return FormatFailure(NoMemoryFor(width, height));
         const Channel red = ChannelOf(h.masks[0] ? h.masks[0] : bpp == 16 ? 0x7C00 : 0xFF0000);
         const Channel green = ChannelOf(h.masks[1] ? h.masks[1] : bpp == 16 ? 0x03E0 : 0x00FF00);
         const Channel blue = ChannelOf(h.masks[2] ? h.masks[2] : bpp == 16 ? 0x001F : 0x0000FF);
@@ -469,7 +469,7 @@ CodecResult DecodeBmp(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     if (reader.failed())
         return Truncated(reader, "the file header");
     if (b != 'B' || m != 'M')
-        return DecodeFailure("this is not a BMP file (it does not start with \"BM\")", 0);
+        return FormatFailure("this is not a BMP file (it does not start with \"BM\")", 0);
     return DecodeDibAt(bytes, kFileHeaderSize, pixelsAt, DibKind::Plain, image, resolution);
 }
 
@@ -490,10 +490,12 @@ std::optional<ImageInfo> ProbeBmp(std::span<const std::uint8_t> bytes)
                      {DpiOf(h.pelsPerMetreX), DpiOf(h.pelsPerMetreY)}, 1};
 }
 
-std::vector<std::uint8_t> EncodeBmp(const QImage &image, const ImageResolution &resolution,
-                                    const WriteParameters &parameters)
+CodecResult EncodeBmp(const QImage &image, const ImageResolution &resolution, const WriteParameters &parameters,
+                      std::vector<std::uint8_t> &bytes)
 {
     const bool os2 = parameters.bmpVariant == BmpVariant::Os2;
+    if (os2 && (image.width() > 65535 || image.height() > 65535))
+        return FormatFailure("an OS/2 bitmap holds at most 65535 pixels a side");
     const bool rle = !os2 && parameters.bmpCompression == BmpCompression::Rle;
 
     QImage picture = ConvertToDepth(image, parameters.colourDepth, parameters.dithering);
@@ -582,7 +584,8 @@ std::vector<std::uint8_t> EncodeBmp(const QImage &image, const ImageResolution &
             out.u8(0);
     }
     out.append(pixels.bytes());
-    return std::move(out.bytes());
+    bytes = std::move(out.bytes());
+    return {};
 }
 
 std::string_view BmpCodec::name() const { return "BMP"; }
@@ -616,9 +619,10 @@ CodecResult BmpCodec::read(const std::filesystem::path &path, int pageIndex, QIm
 CodecResult BmpCodec::write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
                             const WriteParameters &parameters) const
 {
-    if (parameters.bmpVariant == BmpVariant::Os2 && (image.width() > 65535 || image.height() > 65535))
-        return CodecFailure(path, "an OS/2 bitmap holds at most 65535 pixels a side");
-    return WriteBytesSafely(path, EncodeBmp(image, resolution, parameters));
+    std::vector<std::uint8_t> bytes;
+    if (CodecResult encoded = EncodeBmp(image, resolution, parameters, bytes); !encoded.ok())
+        return NameFile(encoded, path);
+    return WriteBytesSafely(path, bytes);
 }
 
 } // namespace corvane

@@ -51,8 +51,10 @@ std::optional<ImageInfo> ProbeBmp(std::span<const std::uint8_t> bytes);
 enum class DibKind { Plain, IconWithMask };
 CodecResult DecodeDib(std::span<const std::uint8_t> bytes, DibKind kind, QImage &image, ImageResolution &resolution);
 
-// The bytes of a BMP file holding `image` (converted as described above).
-std::vector<std::uint8_t> EncodeBmp(const QImage &image, const ImageResolution &resolution,
-                                    const WriteParameters &parameters);
+// The bytes of a BMP file holding `image` (converted as described above); an error, naming no
+// file, when the picture does not fit the header asked for (the OS/2 header holds at most 65535
+// pixels a side).
+CodecResult EncodeBmp(const QImage &image, const ImageResolution &resolution, const WriteParameters &parameters,
+                      std::vector<std::uint8_t> &bytes);
 
 } // namespace corvane

@@ -134,8 +134,9 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-// A decoder's error: no file name yet (the codec adds it), the offset when it helps.
-inline CodecResult DecodeFailure(std::string cause, std::optional<std::uint64_t> offset = std::nullopt)
+// A reader's or writer's error in the format's own terms: no file name yet (the codec adds it),
+// the offset when it helps.
+inline CodecResult FormatFailure(std::string cause, std::optional<std::uint64_t> offset = std::nullopt)
 {
     return CodecResult{CodecError{std::string(), offset, std::move(cause)}};
 }
@@ -143,7 +144,7 @@ inline CodecResult DecodeFailure(std::string cause, std::optional<std::uint64_t>
 // "the file ends at byte N, inside <what>": the sentence for data that stops short.
 inline CodecResult Truncated(const ByteReader &reader, std::string_view what)
 {
-    return DecodeFailure("the file ends inside " + std::string(what), reader.failedAt());
+    return FormatFailure("the file ends inside " + std::string(what), reader.failedAt());
 }
 
 // A decoder's outcome with the file named: the error's file is set to `path`.

@@ -31,7 +31,7 @@ bool HasMagic(std::span<const std::uint8_t> bytes)
 CodecResult ParseDcxPages(std::span<const std::uint8_t> bytes, std::vector<DcxPage> &pages)
 {
     if (!HasMagic(bytes))
-        return DecodeFailure("this is not a DCX file (it does not start with the DCX mark)", 0);
+        return FormatFailure("this is not a DCX file (it does not start with the DCX mark)", 0);
     ByteReader reader(bytes, 4);
     std::vector<std::size_t> offsets;
     for (;;) {
@@ -42,11 +42,11 @@ CodecResult ParseDcxPages(std::span<const std::uint8_t> bytes, std::vector<DcxPa
         if (offset == 0)
             break;
         if (offsets.size() == kMaxPages)
-            return DecodeFailure("the DCX page table lists more than 1023 pages", at);
+            return FormatFailure("the DCX page table lists more than 1023 pages", at);
         offsets.push_back(offset);
     }
     if (offsets.empty())
-        return DecodeFailure("the DCX file has no pages", 4);
+        return FormatFailure("the DCX file has no pages", 4);
     // Pages lie after the table and inside the file, each at its own place; a page that pointed
     // into the table or at another page would be read twice or as its own table.
     const std::size_t tableEnd = reader.offset();
@@ -55,15 +55,15 @@ CodecResult ParseDcxPages(std::span<const std::uint8_t> bytes, std::vector<DcxPa
         const std::size_t offset = offsets[i];
         const std::size_t entry = 4 + 4 * i;
         if (offset < tableEnd)
-            return DecodeFailure("page " + std::to_string(i + 1) + " would start at byte " + std::to_string(offset) +
+            return FormatFailure("page " + std::to_string(i + 1) + " would start at byte " + std::to_string(offset) +
                                      ", inside the page table",
                                  entry);
         if (offset >= bytes.size())
-            return DecodeFailure("page " + std::to_string(i + 1) + " would start at byte " + std::to_string(offset) +
+            return FormatFailure("page " + std::to_string(i + 1) + " would start at byte " + std::to_string(offset) +
                                      ", past the end of the file",
                                  entry);
         if (!seen.insert(offset).second)
-            return DecodeFailure("page " + std::to_string(i + 1) + " starts where an earlier page does", entry);
+            return FormatFailure("page " + std::to_string(i + 1) + " starts where an earlier page does", entry);
     }
     // A page ends where the next page in the file starts, or at the end of the file.
     pages.clear();
@@ -81,7 +81,7 @@ CodecResult DecodeDcx(std::span<const std::uint8_t> bytes, int pageIndex, QImage
     if (CodecResult parsed = ParseDcxPages(bytes, pages); !parsed.ok())
         return parsed;
     if (pageIndex < 0 || static_cast<std::size_t>(pageIndex) >= pages.size())
-        return DecodeFailure("there is no page " + std::to_string(pageIndex + 1) + "; the file has " +
+        return FormatFailure("there is no page " + std::to_string(pageIndex + 1) + "; the file has " +
                              std::to_string(pages.size()));
     const DcxPage &page = pages[static_cast<std::size_t>(pageIndex)];
     CodecResult result = DecodePcx(bytes.subspan(page.offset, page.size), image, resolution);
@@ -144,9 +144,9 @@ CodecResult DcxCodec::read(const std::filesystem::path &path, int pageIndex, QIm
 CodecResult DcxCodec::write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
                             const WriteParameters &parameters) const
 {
-    if (image.width() > 65536 || image.height() > 65536)
-        return CodecFailure(path, "a PCX page holds at most 65536 pixels a side");
-    const std::vector<std::uint8_t> page = EncodePcx(image, resolution, parameters);
+    std::vector<std::uint8_t> page;
+    if (CodecResult encoded = EncodePcx(image, resolution, parameters, page); !encoded.ok())
+        return NameFile(encoded, path);
     return WriteBytesSafely(path, AssembleDcx({page}));
 }
 
@@ -156,8 +156,9 @@ CodecResult DcxCodec::appendPage(const QImage &image, const ImageResolution &res
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return write(image, resolution, path, parameters);
-    if (image.width() > 65536 || image.height() > 65536)
-        return CodecFailure(path, "a PCX page holds at most 65536 pixels a side");
+    std::vector<std::uint8_t> page;
+    if (CodecResult encoded = EncodePcx(image, resolution, parameters, page); !encoded.ok())
+        return NameFile(encoded, path);
     std::vector<std::uint8_t> existing;
     if (CodecResult loaded = ReadFileBytes(path, existing); !loaded.ok())
         return loaded;
@@ -167,7 +168,6 @@ CodecResult DcxCodec::appendPage(const QImage &image, const ImageResolution &res
     if (pages.size() == kMaxPages)
         return CodecFailure(path, "a DCX file holds at most 1023 pages");
     // The file is written anew with the old pages as they were and the new one after them.
-    const std::vector<std::uint8_t> page = EncodePcx(image, resolution, parameters);
     std::vector<std::span<const std::uint8_t>> parts;
     for (const DcxPage &p : pages)
         parts.push_back(std::span<const std::uint8_t>(existing).subspan(p.offset, p.size));

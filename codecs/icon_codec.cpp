@@ -90,11 +90,11 @@ std::optional<Entry> LargestEntry(std::span<const std::uint8_t> bytes, CodecResu
         return std::nullopt;
     }
     if (reserved != 0 || (type != 1 && type != 2)) {
-        why = DecodeFailure("this is not an icon or cursor file", 0);
+        why = FormatFailure("this is not an icon or cursor file", 0);
         return std::nullopt;
     }
     if (count == 0) {
-        why = DecodeFailure("the icon file holds no pictures", 4);
+        why = FormatFailure("the icon file holds no pictures", 4);
         return std::nullopt;
     }
     std::optional<Entry> best;
@@ -112,7 +112,7 @@ std::optional<Entry> LargestEntry(std::span<const std::uint8_t> bytes, CodecResu
             best = entry;
     }
     if (!best)
-        why = DecodeFailure("none of the " + std::to_string(count) + " pictures of the icon file lies inside it", 6);
+        why = FormatFailure("none of the " + std::to_string(count) + " pictures of the icon file lies inside it", 6);
     return best;
 }
 
@@ -138,10 +138,10 @@ CodecResult DecodeIcon(std::span<const std::uint8_t> bytes, QImage &image, Image
     QImage decoded;
     if (best->png) {
         if (auto refused = CheckDecodeSize(best->width, best->height, data.size(), kPngPixelsPerByte))
-            return DecodeFailure(*refused, best->offset);
+            return FormatFailure(*refused, best->offset);
         decoded = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG");
         if (decoded.isNull())
-            return DecodeFailure("the PNG picture inside the icon cannot be decoded", best->offset);
+            return FormatFailure("the PNG picture inside the icon cannot be decoded", best->offset);
         // The codec layer's formats: ARGB32 for transparency, RGB888 for other colour.
         if (decoded.hasAlphaChannel())
             decoded = decoded.convertToFormat(QImage::Format_ARGB32);

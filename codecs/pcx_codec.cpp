@@ -62,11 +62,11 @@ CodecResult ParseHeader(std::span<const std::uint8_t> bytes, PcxHeader &h)
     if (reader.failed())
         return Truncated(reader, "the PCX header");
     if (manufacturer != kManufacturer)
-        return DecodeFailure("this is not a PCX picture (its first byte is not 10)", 0);
+        return FormatFailure("this is not a PCX picture (its first byte is not 10)", 0);
     if (h.encoding != 0 && h.encoding != 1)
-        return DecodeFailure("the PCX encoding " + std::to_string(h.encoding) + " is not known", 2);
+        return FormatFailure("the PCX encoding " + std::to_string(h.encoding) + " is not known", 2);
     if (xmax < xmin || ymax < ymin)
-        return DecodeFailure("the picture window of the PCX header is inside out", 4);
+        return FormatFailure("the picture window of the PCX header is inside out", 4);
     h.width = xmax - xmin + 1LL;
     h.height = ymax - ymin + 1LL;
     const bool known = (h.planes == 1 && (h.bitsPerPixel == 1 || h.bitsPerPixel == 2 || h.bitsPerPixel == 4 ||
@@ -74,11 +74,11 @@ CodecResult ParseHeader(std::span<const std::uint8_t> bytes, PcxHeader &h)
                        (h.bitsPerPixel == 1 && h.planes >= 2 && h.planes <= 4) ||
                        (h.bitsPerPixel == 8 && (h.planes == 3 || h.planes == 4));
     if (!known)
-        return DecodeFailure(std::to_string(h.planes) + " planes of " + std::to_string(h.bitsPerPixel) +
+        return FormatFailure(std::to_string(h.planes) + " planes of " + std::to_string(h.bitsPerPixel) +
                                  " bits are not a PCX layout",
                              3);
     if (h.bytesPerLine < (h.width * h.bitsPerPixel + 7) / 8)
-        return DecodeFailure("a PCX line of " + std::to_string(h.bytesPerLine) + " bytes cannot hold " +
+        return FormatFailure("a PCX line of " + std::to_string(h.bytesPerLine) + " bytes cannot hold " +
                                  std::to_string(h.width) + " pixels",
                              66);
     return {};
@@ -150,7 +150,7 @@ CodecResult DecodePcx(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     if (CodecResult parsed = ParseHeader(bytes, h); !parsed.ok())
         return parsed;
     if (auto refused = CheckDecodeSize(h.width, h.height, bytes.size(), kMaxPixelsPerByte))
-        return DecodeFailure(*refused);
+        return FormatFailure(*refused);
     const int width = static_cast<int>(h.width);
     const int height = static_cast<int>(h.height);
     const int bpp = h.bitsPerPixel;
@@ -179,7 +179,7 @@ CodecResult DecodePcx(std::span<const std::uint8_t> bytes, QImage &image, ImageR
 
     QImage decoded(width, height, format);
     if (decoded.isNull())
-        return DecodeFailure(NoMemoryFor(width, height));
+        return FormatFailure(NoMemoryFor(width, height));
     std::vector<std::uint8_t> line(static_cast<std::size_t>(h.bytesPerLine) * h.planes);
     std::vector<std::uint8_t> alpha;
     if (h.planes == 4 && bpp == 8)
@@ -187,7 +187,7 @@ CodecResult DecodePcx(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     LineDecoder decoder(bytes, h.encoding == 1);
     for (int y = 0; y < height; ++y) {
         if (!decoder.next(line))
-            return DecodeFailure("the PCX data ends at line " + std::to_string(y + 1) + " of " +
+            return FormatFailure("the PCX data ends at line " + std::to_string(y + 1) + " of " +
                                      std::to_string(height),
                                  decoder.reader().failedAt());
         uchar *out = decoded.scanLine(y);
@@ -227,9 +227,11 @@ CodecResult DecodePcx(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     return {};
 }
 
-std::vector<std::uint8_t> EncodePcx(const QImage &image, const ImageResolution &resolution,
-                                    const WriteParameters &parameters)
+CodecResult EncodePcx(const QImage &image, const ImageResolution &resolution, const WriteParameters &parameters,
+                      std::vector<std::uint8_t> &bytes)
 {
+    if (image.width() > 65536 || image.height() > 65536)
+        return FormatFailure("a PCX picture holds at most 65536 pixels a side");
     const QImage picture = PaletteIfExact(ConvertToDepth(image, parameters.colourDepth, parameters.dithering),
                                           parameters.colourDepth);
     const int width = picture.width();
@@ -337,7 +339,8 @@ std::vector<std::uint8_t> EncodePcx(const QImage &image, const ImageResolution &
             out.u8(qBlue(c));
         }
     }
-    return std::move(out.bytes());
+    bytes = std::move(out.bytes());
+    return {};
 }
 
 std::string_view PcxCodec::name() const { return "PCX"; }
@@ -364,9 +367,10 @@ CodecResult PcxCodec::read(const std::filesystem::path &path, int pageIndex, QIm
 CodecResult PcxCodec::write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
                             const WriteParameters &parameters) const
 {
-    if (image.width() > 65536 || image.height() > 65536)
-        return CodecFailure(path, "a PCX picture holds at most 65536 pixels a side");
-    return WriteBytesSafely(path, EncodePcx(image, resolution, parameters));
+    std::vector<std::uint8_t> bytes;
+    if (CodecResult encoded = EncodePcx(image, resolution, parameters, bytes); !encoded.ok())
+        return NameFile(encoded, path);
+    return WriteBytesSafely(path, bytes);
 }
 
 } // namespace corvane

@@ -42,7 +42,8 @@ CodecResult DecodePcx(std::span<const std::uint8_t> bytes, QImage &image, ImageR
 std::optional<ImageInfo> ProbePcx(std::span<const std::uint8_t> bytes);
 bool IsPcxHeader(std::span<const std::uint8_t> bytes);
 
-std::vector<std::uint8_t> EncodePcx(const QImage &image, const ImageResolution &resolution,
-                                    const WriteParameters &parameters);
+// The bytes of a PCX picture; an error, naming no file, for a side above 65536 pixels.
+CodecResult EncodePcx(const QImage &image, const ImageResolution &resolution, const WriteParameters &parameters,
+                      std::vector<std::uint8_t> &bytes);
 
 } // namespace corvane

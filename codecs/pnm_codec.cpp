@@ -92,23 +92,23 @@ struct PnmHeader {
 CodecResult ParseHeader(std::span<const std::uint8_t> bytes, PnmHeader &h)
 {
     if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6')
-        return DecodeFailure("this is not a portable any-map (it does not start with P1 to P6)", 0);
+        return FormatFailure("this is not a portable any-map (it does not start with P1 to P6)", 0);
     h.kind = bytes[1] - '0';
     TokenReader tokens(bytes, 2);
     const auto width = tokens.number(INT_MAX);
     const auto height = tokens.number(INT_MAX);
     if (!width || !height || *width == 0 || *height == 0)
-        return DecodeFailure("the any-map header gives no valid width and height", tokens.offset());
+        return FormatFailure("the any-map header gives no valid width and height", tokens.offset());
     h.width = static_cast<int>(*width);
     h.height = static_cast<int>(*height);
     if (h.kind != 1 && h.kind != 4) {
         const auto maxValue = tokens.number(65535);
         if (!maxValue || *maxValue == 0)
-            return DecodeFailure("the any-map header gives no maximum value from 1 to 65535", tokens.offset());
+            return FormatFailure("the any-map header gives no maximum value from 1 to 65535", tokens.offset());
         h.maxValue = static_cast<int>(*maxValue);
     }
     if (!tokens.endOfHeader())
-        return DecodeFailure("the any-map header does not end with a space or line break", tokens.offset());
+        return FormatFailure("the any-map header does not end with a space or line break", tokens.offset());
     h.dataAt = tokens.offset();
     return {};
 }
@@ -129,14 +129,14 @@ CodecResult DecodePnm(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     if (CodecResult parsed = ParseHeader(bytes, h); !parsed.ok())
         return parsed;
     if (auto refused = CheckDecodeSize(h.width, h.height, bytes.size(), h.kind == 4 ? 8 : 1))
-        return DecodeFailure(*refused);
+        return FormatFailure(*refused);
     const int channels = h.kind == 3 || h.kind == 6 ? 3 : 1;
     const QImage::Format format = h.kind == 1 || h.kind == 4 ? QImage::Format_Mono
                                   : channels == 1             ? QImage::Format_Grayscale8
                                                               : QImage::Format_RGB888;
     QImage decoded(h.width, h.height, format);
     if (decoded.isNull())
-        return DecodeFailure(NoMemoryFor(h.width, h.height));
+        return FormatFailure(NoMemoryFor(h.width, h.height));
     auto scale = [max = h.maxValue](long long v) {
         v = std::min<long long>(v, max);
         return static_cast<uchar>((v * 255 + max / 2) / max);
@@ -150,7 +150,7 @@ CodecResult DecodePnm(std::span<const std::uint8_t> bytes, QImage &image, ImageR
         for (int y = 0; y < h.height; ++y) {
             const std::span<const std::uint8_t> row = reader.take(rowBytes);
             if (reader.failed())
-                return DecodeFailure("the any-map data ends at row " + std::to_string(y + 1) + " of " +
+                return FormatFailure("the any-map data ends at row " + std::to_string(y + 1) + " of " +
                                          std::to_string(h.height),
                                      reader.failedAt());
             uchar *out = decoded.scanLine(y);
@@ -173,7 +173,7 @@ CodecResult DecodePnm(std::span<const std::uint8_t> bytes, QImage &image, ImageR
                 for (int x = 0; x < h.width; ++x) {
                     const auto b = tokens.bit();
                     if (!b)
-                        return DecodeFailure("the plain bitmap has no 0 or 1 for pixel " + std::to_string(x + 1) +
+                        return FormatFailure("the plain bitmap has no 0 or 1 for pixel " + std::to_string(x + 1) +
                                                  " of row " + std::to_string(y + 1),
                                              tokens.offset());
                     if (*b)
@@ -183,7 +183,7 @@ CodecResult DecodePnm(std::span<const std::uint8_t> bytes, QImage &image, ImageR
                 for (std::size_t i = 0; i < samplesPerRow; ++i) {
                     const auto v = tokens.number(LLONG_MAX / 256);
                     if (!v)
-                        return DecodeFailure("the plain any-map has no number for row " + std::to_string(y + 1),
+                        return FormatFailure("the plain any-map has no number for row " + std::to_string(y + 1),
                                              tokens.offset());
                     out[i] = scale(*v);
                 }

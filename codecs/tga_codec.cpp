@@ -125,20 +125,20 @@ bool IsTgaHeader(std::span<const std::uint8_t> bytes)
 CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageResolution &resolution)
 {
     if (bytes.size() < kHeaderSize)
-        return DecodeFailure("the file ends inside the Targa header", bytes.size());
+        return FormatFailure("the file ends inside the Targa header", bytes.size());
     const TgaHeader h = ParseHeader(bytes);
     const int base = h.imageType & ~kRle;
     const bool rle = (h.imageType & kRle) != 0;
     if ((base != kColourMapped && base != kTrueColour && base != kGrey) || (h.imageType & ~(kRle | 3)) != 0)
-        return DecodeFailure("the Targa image type " + std::to_string(h.imageType) + " is not supported", 2);
+        return FormatFailure("the Targa image type " + std::to_string(h.imageType) + " is not supported", 2);
     if (!ValidPixelBits(h.imageType, h.pixelBits))
-        return DecodeFailure(std::to_string(h.pixelBits) + " bits per pixel do not fit Targa image type " +
+        return FormatFailure(std::to_string(h.pixelBits) + " bits per pixel do not fit Targa image type " +
                                  std::to_string(h.imageType),
                              16);
     if (h.colourMapType > 1 || (base == kColourMapped && h.colourMapType != 1))
-        return DecodeFailure("the colour map type " + std::to_string(h.colourMapType) + " does not fit the picture", 1);
+        return FormatFailure("the colour map type " + std::to_string(h.colourMapType) + " does not fit the picture", 1);
     if (auto refused = CheckDecodeSize(h.width, h.height, bytes.size(), rle ? kRlePixelsPerByte : kPlainPixelsPerByte))
-        return DecodeFailure(*refused);
+        return FormatFailure(*refused);
 
     ByteReader reader(bytes, kHeaderSize);
     reader.skip(h.idLength);
@@ -148,7 +148,7 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     bool mapAlpha = false;
     if (h.colourMapType == 1) {
         if (h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24 && h.mapEntryBits != 32)
-            return DecodeFailure("colour map entries of " + std::to_string(h.mapEntryBits) + " bits are not valid", 7);
+            return FormatFailure("colour map entries of " + std::to_string(h.mapEntryBits) + " bits are not valid", 7);
         const std::size_t entryBytes = (h.mapEntryBits + 7) / 8;
         const std::span<const std::uint8_t> map = reader.take(entryBytes * h.mapLength);
         if (reader.failed())
@@ -171,7 +171,7 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     if (!rle) {
         const std::span<const std::uint8_t> stored = reader.take(data.size());
         if (reader.failed())
-            return DecodeFailure("the pixel data needs " + std::to_string(data.size()) + " bytes but the file has " +
+            return FormatFailure("the pixel data needs " + std::to_string(data.size()) + " bytes but the file has " +
                                      std::to_string(bytes.size() - std::min(bytes.size(), reader.offset())),
                                  reader.offset());
         std::copy(stored.begin(), stored.end(), data.begin());
@@ -186,7 +186,7 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
             if (packet & 0x80) {
                 const std::span<const std::uint8_t> pixel = reader.take(pixelBytes);
                 if (reader.failed())
-                    return DecodeFailure("the run-length data ends at pixel " + std::to_string(filled + 1) + " of " +
+                    return FormatFailure("the run-length data ends at pixel " + std::to_string(filled + 1) + " of " +
                                              std::to_string(count),
                                          at);
                 for (std::size_t i = 0; i < n; ++i)
@@ -194,7 +194,7 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
             } else {
                 const std::span<const std::uint8_t> run = reader.take(((packet & 0x7F) + 1u) * pixelBytes);
                 if (reader.failed())
-                    return DecodeFailure("the run-length data ends at pixel " + std::to_string(filled + 1) + " of " +
+                    return FormatFailure("the run-length data ends at pixel " + std::to_string(filled + 1) + " of " +
                                              std::to_string(count),
                                          at);
                 std::copy_n(run.begin(), n * pixelBytes, data.begin() + filled * pixelBytes);
@@ -213,7 +213,7 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
         format = QImage::Format_ARGB32;
     QImage decoded(h.width, h.height, format);
     if (decoded.isNull())
-        return DecodeFailure(NoMemoryFor(h.width, h.height));
+        return FormatFailure(NoMemoryFor(h.width, h.height));
     bool anyAlpha = false;
     for (int row = 0; row < h.height; ++row) {
         const int y = h.topDown ? row : h.height - 1 - row;
@@ -260,8 +260,10 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     return {};
 }
 
-std::vector<std::uint8_t> EncodeTga(const QImage &image, const WriteParameters &parameters)
+CodecResult EncodeTga(const QImage &image, const WriteParameters &parameters, std::vector<std::uint8_t> &bytes)
 {
+    if (image.width() > 65535 || image.height() > 65535)
+        return FormatFailure("a Targa picture holds at most 65535 pixels a side");
     QImage picture = ConvertToDepth(image, parameters.colourDepth, parameters.dithering, KeepAlpha::Yes);
     if (!picture.hasAlphaChannel())
         picture = PaletteIfExact(picture, parameters.colourDepth);
@@ -361,7 +363,8 @@ std::vector<std::uint8_t> EncodeTga(const QImage &image, const WriteParameters &
     out.u32le(0);
     out.u32le(0);
     out.append(kFooterSignature);
-    return std::move(out.bytes());
+    bytes = std::move(out.bytes());
+    return {};
 }
 
 std::string_view TgaCodec::name() const { return "TGA"; }
@@ -392,9 +395,10 @@ CodecResult TgaCodec::read(const std::filesystem::path &path, int pageIndex, QIm
 CodecResult TgaCodec::write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
                             const WriteParameters &parameters) const
 {
-    if (image.width() > 65535 || image.height() > 65535)
-        return CodecFailure(path, "a Targa picture holds at most 65535 pixels a side");
-    return WriteBytesSafely(path, EncodeTga(image, parameters));
+    std::vector<std::uint8_t> bytes;
+    if (CodecResult encoded = EncodeTga(image, parameters, bytes); !encoded.ok())
+        return NameFile(encoded, path);
+    return WriteBytesSafely(path, bytes);
 }
 
 } // namespace corvane

@@ -39,6 +39,7 @@ public:
 CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageResolution &resolution);
 bool IsTgaHeader(std::span<const std::uint8_t> bytes);
 
-std::vector<std::uint8_t> EncodeTga(const QImage &image, const WriteParameters &parameters);
+// The bytes of a Targa file; an error, naming no file, for a side above 65535 pixels.
+CodecResult EncodeTga(const QImage &image, const WriteParameters &parameters, std::vector<std::uint8_t> &bytes);
 
 } // namespace corvane

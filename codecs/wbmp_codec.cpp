@@ -51,20 +51,20 @@ CodecResult ParseHeader(std::span<const std::uint8_t> bytes, WbmpHeader &h)
     const auto type = ReadMultiByte(reader);
     if (!type)
         return reader.failed() ? Truncated(reader, "the WBMP header")
-                               : DecodeFailure("the WBMP type field is longer than any type", 0);
+                               : FormatFailure("the WBMP type field is longer than any type", 0);
     if (*type != 0)
-        return DecodeFailure("the WBMP type " + std::to_string(*type) + " is not supported; only type 0 is", 0);
+        return FormatFailure("the WBMP type " + std::to_string(*type) + " is not supported; only type 0 is", 0);
     const std::uint8_t fixed = reader.u8();
     if (reader.failed())
         return Truncated(reader, "the WBMP header");
     if (fixed != 0)
-        return DecodeFailure("WBMP extension headers are not supported", 1);
+        return FormatFailure("WBMP extension headers are not supported", 1);
     const auto width = ReadMultiByte(reader);
     const auto height = ReadMultiByte(reader);
     if (!width || !height)
-        return DecodeFailure("the WBMP header gives no valid width and height", reader.offset());
+        return FormatFailure("the WBMP header gives no valid width and height", reader.offset());
     if (*width == 0 || *height == 0)
-        return DecodeFailure("the WBMP size " + std::to_string(*width) + " x " + std::to_string(*height) +
+        return FormatFailure("the WBMP size " + std::to_string(*width) + " x " + std::to_string(*height) +
                                  " is not valid",
                              2);
     h.width = *width;
@@ -81,15 +81,15 @@ CodecResult DecodeWbmp(std::span<const std::uint8_t> bytes, QImage &image, Image
     if (CodecResult parsed = ParseHeader(bytes, h); !parsed.ok())
         return parsed;
     if (auto refused = CheckDecodeSize(h.width, h.height, bytes.size(), 8))
-        return DecodeFailure(*refused);
+        return FormatFailure(*refused);
     const std::size_t rowBytes = (h.width + 7) / 8;
     if (bytes.size() - h.dataAt < rowBytes * h.height)
-        return DecodeFailure("the WBMP data needs " + std::to_string(rowBytes * h.height) + " bytes but the file has " +
+        return FormatFailure("the WBMP data needs " + std::to_string(rowBytes * h.height) + " bytes but the file has " +
                                  std::to_string(bytes.size() - h.dataAt),
                              h.dataAt);
     QImage decoded(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_Mono);
     if (decoded.isNull())
-        return DecodeFailure(NoMemoryFor(h.width, h.height));
+        return FormatFailure(NoMemoryFor(h.width, h.height));
     decoded.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     for (std::uint32_t y = 0; y < h.height; ++y)
         std::copy_n(bytes.data() + h.dataAt + rowBytes * y, rowBytes, decoded.scanLine(static_cast<int>(y)));

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 parameters.bmpVariant = variant;
                 parameters.bmpCompression = compression;
                 fuzz::CheckRoundTrip(image, DecodeBmp,
-                                     [&](const QImage &picture) { return EncodeBmp(picture, resolution, parameters); },
+                                     [&](const QImage &picture, std::vector<std::uint8_t> &out) {
+                                         return EncodeBmp(picture, resolution, parameters, out);
+                                     },
                                      image.size());
             }
         }

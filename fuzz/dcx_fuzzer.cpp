@@ -16,10 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QImage image;
         ImageResolution resolution;
         if (DecodeDcx(bytes, static_cast<int>(i), image, resolution).ok()) {
-            const std::vector<std::uint8_t> page = EncodePcx(image, resolution, {});
             fuzz::CheckRoundTrip(
-                image, [](std::span<const std::uint8_t> b, QImage &out, ImageResolution &r) { return DecodeDcx(b, 0, out, r); },
-                [&](const QImage &) { return AssembleDcx({page}); }, image.size());
+                image,
+                [](std::span<const std::uint8_t> b, QImage &out, ImageResolution &r) { return DecodeDcx(b, 0, out, r); },
+                [&](const QImage &picture, std::vector<std::uint8_t> &out) {
+                    std::vector<std::uint8_t> page;
+                    const CodecResult encoded = EncodePcx(picture, resolution, {}, page);
+                    out = AssembleDcx({page});
+                    return encoded;
+                },
+                image.size());
         }
     }
     return 0;

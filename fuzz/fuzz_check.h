@@ -21,12 +21,17 @@ inline void Require(bool condition, const char *what)
     }
 }
 
-// `decode(bytes, image, resolution)` must succeed on the bytes `encode(image)` gives.
+// `decode(bytes, image, resolution)` must succeed on the bytes `encode(image, bytes)` gives,
+// unless the writer refuses the picture with a reason (an OS/2 bitmap taller than 65535).
 template <typename Decode, typename Encode>
 void CheckRoundTrip(const QImage &image, Decode &&decode, Encode &&encode, QSize expectedSize)
 {
     Require(!image.isNull() && image.width() > 0 && image.height() > 0, "a decoded picture has pixels");
-    const std::vector<std::uint8_t> bytes = encode(image);
+    std::vector<std::uint8_t> bytes;
+    if (const CodecResult encoded = encode(image, bytes); !encoded.ok()) {
+        Require(!encoded.message().empty(), "a refusal says why");
+        return;
+    }
     QImage again;
     ImageResolution resolution;
     const CodecResult result = decode(std::span<const std::uint8_t>(bytes), again, resolution);

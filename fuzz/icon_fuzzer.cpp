@@ -11,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ImageResolution resolution;
     if (DecodeIcon(bytes, image, resolution).ok())
         fuzz::CheckRoundTrip(image, DecodeIcon,
-                             [](const QImage &picture) { return EncodeIcon(picture, IconKind::Icon, {}); },
+                             [](const QImage &picture, std::vector<std::uint8_t> &out) {
+                                 out = EncodeIcon(picture, IconKind::Icon, {});
+                                 return CodecResult{};
+                             },
                              IconSizeFor(image.size()));
     return 0;
 }

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             WriteParameters parameters;
             parameters.pcxCompression = compression;
             fuzz::CheckRoundTrip(image, DecodePcx,
-                                 [&](const QImage &picture) { return EncodePcx(picture, resolution, parameters); },
+                                 [&](const QImage &picture, std::vector<std::uint8_t> &out) {
+                                     return EncodePcx(picture, resolution, parameters, out);
+                                 },
                                  image.size());
         }
     }

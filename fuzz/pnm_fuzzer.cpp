@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         WriteParameters parameters;
         parameters.description = "fuzz\nline";
         fuzz::CheckRoundTrip(image, DecodePnm,
-                             [&](const QImage &picture) { return EncodePnm(picture, PnmKind::AnyMap, parameters); },
+                             [&](const QImage &picture, std::vector<std::uint8_t> &out) {
+                                 out = EncodePnm(picture, PnmKind::AnyMap, parameters);
+                                 return CodecResult{};
+                             },
                              image.size());
     }
     return 0;

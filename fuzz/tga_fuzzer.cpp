@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (DecodeTga(bytes, image, resolution).ok()) {
         WriteParameters parameters;
         parameters.description = "fuzz";
-        fuzz::CheckRoundTrip(image, DecodeTga, [&](const QImage &picture) { return EncodeTga(picture, parameters); },
-                             image.size());
+        fuzz::CheckRoundTrip(
+            image, DecodeTga,
+            [&](const QImage &picture, std::vector<std::uint8_t> &out) { return EncodeTga(picture, parameters, out); },
+            image.size());
     }
     return 0;
 }

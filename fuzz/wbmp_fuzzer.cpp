@@ -10,7 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QImage image;
     ImageResolution resolution;
     if (DecodeWbmp(bytes, image, resolution).ok())
-        fuzz::CheckRoundTrip(image, DecodeWbmp, [](const QImage &picture) { return EncodeWbmp(picture, {}); },
+        fuzz::CheckRoundTrip(image, DecodeWbmp,
+                             [](const QImage &picture, std::vector<std::uint8_t> &out) {
+                                 out = EncodeWbmp(picture, {});
+                                 return CodecResult{};
+                             },
                              image.size());
     return 0;
 }

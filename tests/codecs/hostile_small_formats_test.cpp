@@ -3,6 +3,7 @@
 // justify. Files that fuzzing found live in tests/fixtures/hostile/ and have rows here too.
 
 #include "codecs/codec_registry.h"
+#include "codecs/write_parameters.h"
 
 #include "codecs/small_formats_support.h"
 #include "support/temporary_folder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -226,16 +228,17 @@ TEST(HostileSmallFormats, ClearErrorsOrPicturesOfTheClaimedSize)
 {
     TemporaryFolder folder;
     std::vector<Hostile> cases = Cases();
-    // The files fuzzing found, each named after what it holds: <what>.<error words>.<extension>
-    // or <what>.read-<width>x<height>.<extension>.
+    // The files fuzzing found, one folder per fuzz target, each named after what it holds:
+    // <what>.<words of the error>.<extension> or <what>.read-<width>x<height>.<extension>.
     const fs::path found = fs::path(CORVANE_FIXTURES_DIR) / "hostile";
-    std::vector<std::string> names;
+    std::vector<fs::path> paths;
     if (fs::exists(found))
-        for (const auto &entry : fs::directory_iterator(found))
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    for (const std::string &name : names) {
-        const fs::path path = found / name;
+        for (const auto &entry : fs::recursive_directory_iterator(found))
+            if (entry.is_regular_file())
+                paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const fs::path &path : paths) {
+        const std::string name = path.filename().string();
         const std::string stem = path.stem().string();
         const std::string outcome = stem.substr(stem.find('.') + 1);
         Hostile c{name, path.extension().string().substr(1), ReadBytes(path), outcome, {}};
@@ -271,6 +274,45 @@ TEST(HostileSmallFormats, ClearErrorsOrPicturesOfTheClaimedSize)
         // The header alone may or may not give a size; asking must be as safe as reading.
         (void)codec->probe(file);
     }
+}
+
+// A picture a header cannot describe is refused by the writer with the reason, not written
+// with its size cut to the field (fuzzing found an OS/2 bitmap that came back 65536 rows short).
+TEST(HostileSmallFormats, WritersRefusePicturesTheirHeadersCannotHold)
+{
+    TemporaryFolder folder;
+    const struct {
+        const char *file;
+        QSize size;
+        std::function<void(WriteParameters &)> parameters;
+        const char *error;
+    } cases[] = {
+        {"tall.bmp", {3, 65577}, [](WriteParameters &p) { p.bmpVariant = BmpVariant::Os2; }, "at most 65535 pixels"},
+        {"wide.tga", {65536, 1}, [](WriteParameters &) {}, "at most 65535 pixels"},
+        {"wide.pcx", {65537, 1}, [](WriteParameters &) {}, "at most 65536 pixels"},
+        {"wide.dcx", {65537, 1}, [](WriteParameters &) {}, "at most 65536 pixels"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QImage picture(c.size, QImage::Format_Grayscale8);
+        picture.fill(0);
+        WriteParameters parameters;
+        c.parameters(parameters);
+        const fs::path file = folder.path() / c.file;
+        const CodecResult result = FindCodecByExtension(file.extension().string())->write(picture, {}, file, parameters);
+        ASSERT_FALSE(result.ok());
+        EXPECT_NE(result.message().find(c.error), std::string::npos) << result.message();
+        EXPECT_FALSE(fs::exists(file));
+    }
+    // The Windows header holds it.
+    QImage tall(3, 65577, QImage::Format_Grayscale8);
+    tall.fill(0);
+    const fs::path bmp = folder.path() / "tall.bmp";
+    ASSERT_TRUE(FindCodecByExtension("bmp")->write(tall, {}, bmp, {}).ok());
+    QImage back;
+    ImageResolution resolution;
+    ASSERT_TRUE(FindCodecByExtension("bmp")->read(bmp, 0, back, resolution).ok());
+    EXPECT_EQ(back.size(), tall.size());
 }
 
 // Out-of-range indexes read as black rather than as whatever lies past the palette.
