@@ -142,10 +142,13 @@ CodecResult DecodeIcon(std::span<const std::uint8_t> bytes, QImage &image, Image
         decoded = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG");
         if (decoded.isNull())
             return FormatFailure("the PNG picture inside the icon cannot be decoded", best->offset);
-        // The codec layer's formats: ARGB32 for transparency, RGB888 for other colour.
+        // The codec layer's formats: ARGB32 for transparency, Grayscale8 for grey, RGB888 for
+        // other colour; palettes stay.
         if (decoded.hasAlphaChannel())
             decoded = decoded.convertToFormat(QImage::Format_ARGB32);
-        else if (decoded.depth() > 8 && !decoded.isGrayscale())
+        else if (decoded.format() == QImage::Format_Grayscale16)
+            decoded = decoded.convertToFormat(QImage::Format_Grayscale8);
+        else if (decoded.depth() > 8)
             decoded = decoded.convertToFormat(QImage::Format_RGB888);
     } else {
         ImageResolution ignored;

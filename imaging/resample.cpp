@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -232,6 +233,18 @@ void Resample(ConstPixelBuffer source, PixelBuffer target, ResampleFilter filter
     const int channels = source.channels;
     const AxisWeights across = WeighAxis(source.width, target.width, kernel);
     const AxisWeights down = WeighAxis(source.height, target.height, kernel);
+
+    // One source pixel per target pixel along both axes (the point filters, or no change of
+    // size): a copy, without weights.
+    if (across.span == 1 && down.span == 1) {
+        for (int y = 0; y < target.height; ++y) {
+            const std::uint8_t *in = source.pixels + down.first[y] * source.stride;
+            std::uint8_t *out = target.pixels + y * target.stride;
+            for (int x = 0; x < target.width; ++x, out += channels)
+                std::memcpy(out, in + static_cast<std::ptrdiff_t>(across.first[x]) * channels, channels);
+        }
+        return;
+    }
 
     // Rows resampled across, kept in a ring: each target row reads a run of source rows that
     // starts no earlier than the previous one's, so a ring as long as the longest run holds
