@@ -599,6 +599,43 @@ TEST(Icons, TheLargestPictureIsRead)
     EXPECT_EQ(FirstDifference(back, DecodedByImageMagick(made, 1)), "");
 }
 
+// Targa files and wireless bitmaps carry no signature, so their content tests only check that
+// every header field is one the format allows; the first bytes of other formats must fail them.
+TEST(SmallFormats, GuessedFormatsClaimNoOtherFormatsFiles)
+{
+    auto bytes = [](std::string_view text) {
+        Bytes b(text.begin(), text.end());
+        b.resize(kSniffBytes, 0);
+        return b;
+    };
+    const struct {
+        const char *format;
+        Bytes header;
+    } others[] = {
+        {"PNG", bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR")},
+        {"GIF", bytes("GIF89a\x10\0\x10\0")},
+        {"JPEG", bytes("\xff\xd8\xff\xe0\0\x10JFIF")},
+        {"TIFF", bytes("II*\0\x08\0\0\0")},
+        {"TIFF", bytes("MM\0*\0\0\0\x08")},
+        {"JPEG 2000", bytes(std::string_view("\0\0\0\x0cjP  \r\n\x87\n", 12))},
+        {"JPEG 2000 code stream", bytes("\xff\x4f\xff\x51\0\x2f")},
+        {"ICO", bytes(std::string_view("\0\0\x01\0\x01\0\x10\x10\0\0\x01\0\x20\0", 14))},
+        {"CUR", bytes(std::string_view("\0\0\x02\0\x01\0\x10\x10\0\0\x01\0\x20\0", 14))},
+        {"Camera RAW (CRW)", bytes("II\x1a\0\0\0HEAPCCDR")},
+        {"Camera RAW (MRW)", bytes(std::string_view("\0MRM\0\0\0\x20", 8))},
+        {"Camera RAW (RAF)", bytes("FUJIFILMCCD-RAW ")},
+        {"Camera RAW (ORF)", bytes("IIRO\x08\0\0\0")},
+        {"PDF", bytes("%PDF-1.4")},
+        {"text", bytes("0\nSECTION\n2\nHEADER\n")},
+    };
+    for (const auto &other : others) {
+        const ImageCodec *found = FindCodecByContent(other.header);
+        const std::string name = found ? std::string(found->name()) : std::string("nothing");
+        EXPECT_NE(name, "TGA") << other.format;
+        EXPECT_NE(name, "WBMP") << other.format;
+    }
+}
+
 TEST(SmallFormats, EveryExtensionReadsAndWritesAndContentIsRecognised)
 {
     const char *extensions[] = {"bmp", "dib", "rle", "pcx", "dcx", "tga", "targa", "vda", "icb", "vst", "pix",
