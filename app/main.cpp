@@ -17,11 +17,14 @@ namespace {
 
 void PrintUsage(std::ostream &out)
 {
-    out << "Usage: corvane FILE.dxf /sa=EXT [options]   convert a drawing (EXT: png, or an output file name)\n"
+    out << "Usage: corvane FILE /sa=EXT [options]     convert a drawing or an image (EXT: png, jpg, tif, ...,\n"
+           "                                          or an output file name)\n"
            "       corvane --info FILE.dxf            print what the reader makes of a drawing\n"
            "       corvane --formats                  list the image formats read and written\n"
            "Options: /sz=0..5 /uw=WIDTH /uh=HEIGHT /ex=0..3 /cm=0|1 /lineweight=N /rot=DEGREES\n"
-           "         /tardir=FOLDER /noini\n";
+           "         /tardir=FOLDER /noini /prn_pn=PAGE /adjustdpi\n"
+           "         /col=1..4 /jpg_qlt=N /jpg_cs=1..5 /jpg_dct=1..3 /jpg_oh=0|1 /jpg_prg=0|1 /jpg_sm=N\n"
+           "         /tif_comp=0..7 /tif_jpeg_qual=N /bmp_comp=0|1 /pcx-comp=unc|rle\n";
 }
 
 // Qt reports its own start-up notes (a missing runtime folder, the offscreen platform) on

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 

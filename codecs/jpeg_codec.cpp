@@ -330,6 +330,9 @@ CodecResult JpegCodec::read(const fs::path &path, int pageIndex, QImage &image, 
         return CodecFailure(path, std::string("not a readable JPEG file (") + d.errors.message + ")");
     if (const auto refused = CheckDecodeSize(d.info.image_width, d.info.image_height, *size, kMaxPixelsPerByte))
         return CodecFailure(path, *refused);
+    // Taken now: finishing the decompression releases the saved markers.
+    const ImageResolution found = ResolutionOf(d.info);
+    const int orientation = ExifOrientation(d.info);
     if (!BeginDecoding(d))
         return CodecFailure(path, std::string("cannot decode the JPEG data (") + d.errors.message + ")");
 
@@ -371,8 +374,6 @@ CodecResult JpegCodec::read(const fs::path &path, int pageIndex, QImage &image, 
             }
         }
     }
-    const ImageResolution found = ResolutionOf(d.info);
-    const int orientation = ExifOrientation(d.info);
     QImage upright = Upright(decoded, orientation);
     // A quarter turn swaps the axes, and with them the resolutions.
     const bool swapped = orientation >= 5;

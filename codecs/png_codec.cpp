@@ -568,7 +568,7 @@ Prepared prepare(const QImage &original, const WriteParameters &parameters)
     case ColourDepth::Automatic:
         // A picture of few colours, as a rendered drawing is, becomes a palette: the same pixels
         // in a third of the bytes or less, which deflate also packs faster.
-        if (!source.hasAlphaChannel() && source.depth() > 8) {
+        if (!source.hasAlphaChannel() && source.depth() > 8 && source.format() != QImage::Format_Grayscale16) {
             if (std::optional<QImage> exact = ExactPalette(source, 256))
                 source = std::move(*exact);
         }

@@ -101,6 +101,38 @@ CodecResult TiffFailure(const fs::path &path, const std::string &what, const Mes
     return CodecFailure(path, messages.error.empty() ? what : what + " (" + messages.error + ")");
 }
 
+void SetResolution(QImage &image, const ImageResolution &resolution)
+{
+    image.setDotsPerMeterX(int(std::lround(resolution.dpiX / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(resolution.dpiY / 0.0254)));
+}
+
+// Sixteen-bit CMYK in strips, the one common layout libtiff's RGBA reader leaves out.
+CodecResult ReadCmyk16(const fs::path &path, TIFF *tiff, std::uint32_t width, std::uint32_t height,
+                       std::uint16_t samples, QImage &image, ImageResolution &resolution, const Messages &messages)
+{
+    QImage decoded(int(width), int(height), QImage::Format_RGB888);
+    std::vector<std::uint16_t> row(size_t(width) * samples);
+    if (decoded.isNull() || size_t(TIFFScanlineSize(tiff)) != row.size() * 2)
+        return CodecFailure(path, "this TIFF page cannot be decoded (sixteen-bit CMYK in an unexpected layout)");
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tiff, row.data(), y, 0) < 0)
+            return TiffFailure(path, "cannot decode the TIFF page", messages);
+        uchar *out = decoded.scanLine(int(y));
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint16_t *p = row.data() + size_t(x) * samples;
+            const int white = 255 - (p[3] >> 8);
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + unsigned(c)] = uchar((255 - (p[c] >> 8)) * white / 255);
+        }
+    }
+    const ImageResolution found = ResolutionOf(tiff);
+    SetResolution(decoded, found);
+    image = std::move(decoded);
+    resolution = found;
+    return {};
+}
+
 // ----------------------------------------------------------------------------------------------
 // Writing
 // ----------------------------------------------------------------------------------------------
@@ -402,6 +434,12 @@ CodecResult TiffCodec::read(const fs::path &path, int pageIndex, QImage &image, 
     TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     if (const auto refused = CheckDecodeSize(width, height, *size, kMaxPixelsPerByte))
         return CodecFailure(path, *refused);
+    // libtiff's RGBA reader takes CMYK only at eight bits; print work often has sixteen.
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
+    if (photometric == PHOTOMETRIC_SEPARATED && samples >= 4 && bits == 16 && planar == PLANARCONFIG_CONTIG &&
+        !TIFFIsTiled(tiff.get()))
+        return ReadCmyk16(path, tiff.get(), width, height, samples, image, resolution, messages);
     char why[1024] = {};
     if (!TIFFRGBAImageOK(tiff.get(), why))
         return CodecFailure(path, std::string("this TIFF page cannot be decoded (") + why + ")");
@@ -442,8 +480,7 @@ CodecResult TiffCodec::read(const fs::path &path, int pageIndex, QImage &image, 
     if (!alpha && grey)
         decoded = bits == 1 ? ToBilevel(decoded, Dithering::None) : decoded.convertToFormat(QImage::Format_Grayscale8);
     const ImageResolution found = ResolutionOf(tiff.get());
-    decoded.setDotsPerMeterX(int(std::lround(found.dpiX / 0.0254)));
-    decoded.setDotsPerMeterY(int(std::lround(found.dpiY / 0.0254)));
+    SetResolution(decoded, found);
     image = std::move(decoded);
     resolution = found;
     return {};

@@ -15,7 +15,7 @@ packages=(
 )
 test_packages=(
   python3 python3-ezdxf
-  imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools giflib-tools poppler-utils ghostscript
+  imagemagick libtiff-tools libjpeg-turbo-progs libopenjp2-tools poppler-utils ghostscript
 )
 if [ "${1:-}" = "--tests" ]; then
   shift

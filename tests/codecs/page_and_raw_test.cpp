@@ -155,7 +155,7 @@ void WriteTinyDng(const fs::path &path)
     TIFFSetField(tiff, TIFFTAG_MAKE, "Corvane");
     TIFFSetField(tiff, TIFFTAG_MODEL, "Test sensor");
     TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Corvane Test sensor");
-    const std::uint16_t white = 65535;
+    const std::uint32_t white = 65535; // WhiteLevel is an array of LONG
     TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, &white);
     std::vector<std::uint16_t> row(side);
     for (std::uint32_t y = 0; y < side; ++y) {

@@ -524,3 +524,98 @@ TEST(RasterRegistry, EveryCodecDoesWhatItsAbilitiesSay)
 
 } // namespace
 } // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Files of every layout our readers claim, made by an independent writer (ImageMagick), read
+// back and compared with the picture they were made from.
+TEST(RasterRead, FilesMadeByAnotherProgram)
+{
+    if (!HasTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    TemporaryFolder folder;
+    const fs::path source = folder.path() / "source.png";
+    ASSERT_TRUE(RunTool("convert -size 64x48 gradient:red-blue -fill white -draw 'rectangle 8,8 23,19' -alpha off -depth 8 " +
+                        Quoted(source.string()))
+                    .has_value());
+    RasterPicture reference;
+    ASSERT_TRUE(OpenRasterPicture(source, 0, reference).ok());
+
+    struct Case {
+        const char *file;
+        const char *options; // ImageMagick's, between the source and the output
+        int tolerance;       // largest channel difference; -1: only the size is compared
+        QSize size = QSize(64, 48);
+        int pages = 1;
+    } cases[] = {
+        {"deflate.tif", "-compress zip", 0},
+        {"tiles.tif", "-define tiff:tile-geometry=16x16", 0},
+        {"sixteen.tif", "-depth 16", 1},
+        {"palette.tif", "-type palette", 0},
+        {"grey4.tif", "-colorspace gray -depth 4", -1},
+        {"cmyk.tif", "-colorspace cmyk", 3},
+        {"cmyk16.tif", "-colorspace cmyk -depth 16", 3},
+        {"jpeg.tif", "-compress jpeg -quality 95", 40},
+        {"fax.g3f", "-monochrome -compress fax", -1},
+        {"group4.tif", "-monochrome -compress group4", -1},
+        {"alpha.tif", "-alpha set -channel A -evaluate set 50% +channel", -1},
+        {"pages.tif", "( +clone -flip ) ( +clone -flop ) -compress lzw", 0, QSize(64, 48), 3},
+        {"progressive.jpg", "-interlace plane -quality 95", 40},
+        {"grey.jpg", "-colorspace gray", -1},
+        {"cmyk.jpg", "-colorspace cmyk -quality 95", 48},
+        {"plain.jpg", "-quality 95", 40},
+        {"interlaced.gif", "-interlace gif", 0},
+        {"frames.gif", "( +clone -flip )", 0, QSize(64, 48), 2},
+        {"pam.jp2", "-quality 0", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path path = folder.path() / c.file;
+        std::string command = "convert " + Quoted(source.string()) + " ";
+        for (char ch : std::string(c.options)) {
+            if (ch == '(' || ch == ')')
+                command += '\\'; // the shell must pass ImageMagick's brackets on
+            command += ch;
+        }
+        const std::string prefix = fs::path(c.file).extension() == ".g3f" ? "tiff:" : "";
+        command += ' ';
+        command += Quoted(prefix + path.string());
+        if (!RunTool(command).has_value()) {
+            std::cout << "[ SKIPPED  ] " << c.file << ": ImageMagick cannot write it here\n";
+            continue;
+        }
+        RasterPicture picture;
+        const CodecResult read = OpenRasterPicture(path, 0, picture);
+        ASSERT_TRUE(read.ok()) << read.message();
+        EXPECT_EQ(picture.image.size(), c.size);
+        EXPECT_EQ(picture.pageCount, c.pages);
+        if (c.tolerance >= 0) {
+            EXPECT_LE(MaxDifference(picture.image, reference.image), c.tolerance);
+        }
+        for (int page = 1; page < c.pages; ++page) {
+            RasterPicture next;
+            EXPECT_TRUE(OpenRasterPicture(path, page, next).ok()) << "page " << page + 1;
+            EXPECT_EQ(next.image.size(), c.size);
+        }
+    }
+
+    // A camera's EXIF orientation 6 (turned a quarter clockwise to view) stands the photo up.
+    Bytes jpeg = ReadAll(folder.path() / "plain.jpg");
+    ASSERT_GT(jpeg.size(), 2u);
+    const Bytes exif{0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                     0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    const fs::path turned = folder.path() / "turned.jpg";
+    WriteAll(turned, jpeg);
+    RasterPicture upright;
+    ASSERT_TRUE(OpenRasterPicture(turned, 0, upright).ok());
+    ASSERT_EQ(upright.image.size(), QSize(48, 64));
+    // The source's top left (red) is now at the top right.
+    const QColor topRight = upright.image.pixelColor(47, 0);
+    EXPECT_GT(topRight.red(), 200);
+    EXPECT_LT(topRight.blue(), 60);
+}
+
+} // namespace
+} // namespace corvane
