@@ -1,13 +1,20 @@
 #include "codecs/codec_registry.h"
 
+#include "codecs/bmp_codec.h"
 #include "codecs/camera_raw_codec.h"
+#include "codecs/dcx_codec.h"
 #include "codecs/gif_codec.h"
+#include "codecs/icon_codec.h"
 #include "codecs/jpeg2000_codec.h"
 #include "codecs/jpeg_codec.h"
-#include "codecs/png_codec.h"
+#include "codecs/pcx_codec.h"
 #include "codecs/pdf_writer.h"
+#include "codecs/png_codec.h"
+#include "codecs/pnm_codec.h"
 #include "codecs/postscript_writer.h"
+#include "codecs/tga_codec.h"
 #include "codecs/tiff_codec.h"
+#include "codecs/wbmp_codec.h"
 
 #include <algorithm>
 #include <array>
@@ -22,22 +29,46 @@ namespace {
 const JpegCodec Jpeg;
 const TiffCodec Tiff;
 const PngCodec Png;
+const PcxCodec Pcx;
+const BmpCodec Bmp;
+// Targa files and wireless bitmaps have no signature: their content tests accept only headers
+// whose every field is one the format allows, which no other format's first bytes are.
+const TgaCodec Tga;
 const GifCodec Gif;
+const PxmCodec Pxm;
+const PpmCodec Ppm;
+const PgmCodec Pgm;
+const PbmCodec Pbm;
 const Jpeg2000Codec Jp2(Jpeg2000Codec::Container::Jp2);
 const Jpeg2000Codec J2k(Jpeg2000Codec::Container::CodeStream);
 const PdfWriter Pdf;
 const PostScriptWriter PostScript;
+const WbmpCodec Wbmp;
+const DcxCodec Dcx;
+const IconCodec Ico(IconKind::Icon);
+const IconCodec Cur(IconKind::Cursor);
 const CameraRawCodec CameraRaw;
 
 const std::array Codecs = {
     static_cast<const ImageCodec *>(&Jpeg),
     static_cast<const ImageCodec *>(&Tiff),
+    static_cast<const ImageCodec *>(&Pcx),
     static_cast<const ImageCodec *>(&Png),
+    static_cast<const ImageCodec *>(&Bmp),
+    static_cast<const ImageCodec *>(&Tga),
     static_cast<const ImageCodec *>(&Gif),
+    static_cast<const ImageCodec *>(&Pxm),
+    static_cast<const ImageCodec *>(&Ppm),
+    static_cast<const ImageCodec *>(&Pgm),
+    static_cast<const ImageCodec *>(&Pbm),
     static_cast<const ImageCodec *>(&Jp2),
     static_cast<const ImageCodec *>(&J2k),
     static_cast<const ImageCodec *>(&Pdf),
     static_cast<const ImageCodec *>(&PostScript),
+    static_cast<const ImageCodec *>(&Wbmp),
+    static_cast<const ImageCodec *>(&Dcx),
+    static_cast<const ImageCodec *>(&Ico),
+    static_cast<const ImageCodec *>(&Cur),
     // Last: its signatures include TIFF's, which the TIFF codec should claim first.
     static_cast<const ImageCodec *>(&CameraRaw),
 };

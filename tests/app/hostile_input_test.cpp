@@ -83,7 +83,7 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
 {
     test::TemporaryFolder folder;
     const fs::path dir = folder.path();
-    const fs::path fixtures = fs::path(CORVANE_FIXTURES_DIR) / "hostile";
+    const fs::path fixtures = fs::path(CORVANE_FIXTURES_DIR) / "hostile" / "dxf";
 
     // The large files are made here rather than kept.
     auto write = [&](const std::string &name, const std::string &text) {
