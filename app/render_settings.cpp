@@ -19,6 +19,7 @@ RenderOptions RenderOptionsFromSettings(const Settings &settings, const SystemCo
     r.lineWeightScaleFactor = o.lineWeightScaleFactor;
     r.antialias = o.antialias;
     r.background = ResolveWindowsColour(settings.main.bgColor, systemColours);
+    r.zoomFilter = settings.main.zoomFilter;
 
     r.onLine = o.onLine;
     r.onCircle = o.onCircle;

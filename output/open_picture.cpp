@@ -3,6 +3,7 @@
 #include "codecs/codec_registry.h"
 #include "codecs/codec_support.h"
 #include "dxf/drawing_database.h"
+#include "imaging/resample.h"
 #include "render/bitmap_limits.h"
 #include "render/qt/qpainter_canvas.h"
 #include "render/render_driver.h"
@@ -136,16 +137,15 @@ OpenedPicture OpenPicture(const std::filesystem::path &path, const RenderOptions
     opened.resolution = raster.resolution;
     opened.pageCount = raster.pageCount;
     opened.pageIndex = raster.pageIndex;
-    if (options.size != 5) {
-        const DeviceSize size = PictureRenderSize({image.width(), image.height()}, options);
-        if (const std::optional<std::string> refused = CheckBitmapSize(size.width, size.height)) {
-            opened.error = path.string() + ": " + *refused;
-            return opened;
-        }
-        if (size.width != image.width() || size.height != image.height())
-            image = image.scaled(size.width, size.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Resized to the size mode with the zoom filter's kernel; size 5 keeps the pixels.
+    const SizedImage sized = ResizeToSizeMode(image.convertToFormat(QImage::Format_RGB888),
+                                              {options.size, options.width, options.height, std::nullopt},
+                                              ResampleFilterByName(options.zoomFilter).value_or(ResampleFilter::None));
+    if (sized.error) {
+        opened.error = path.string() + ": " + *sized.error;
+        return opened;
     }
-    opened.image = image.convertToFormat(QImage::Format_RGB888);
+    opened.image = sized.image.convertToFormat(QImage::Format_RGB888);
     return opened;
 }
 

@@ -36,6 +36,8 @@ struct RenderOptions {
     double lineWeightScaleFactor = 1.0;
     bool antialias = false;
     Rgb background{255, 255, 255};
+    // The kernel raster pictures are resized with to the size asked for ("Zoom filter").
+    std::string zoomFilter = "None";
 
     // Which kinds are drawn.
     bool onLine = true;

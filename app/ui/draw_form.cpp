@@ -1182,10 +1182,6 @@ void TDrawForm::SaveTo(const QString &path, int entry)
     m_settings.main.saveInd = entry;
     m_settings.main.saveExt = extension;
 
-    auto report = [this](const QString &message) {
-        if (m_environment.interactive)
-            QMessageBox::warning(this, "Warning", message);
-    };
     WriteParameters parameters = m_parameters;
     const ImageResolution drawingResolution{double(m_settings.options.dpix), double(m_settings.options.dpiy)};
     if (m_settings.options.changeRes)

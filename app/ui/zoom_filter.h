@@ -1,46 +1,29 @@
 #pragma once
 
+#include "imaging/resample.h"
+
 #include <QImage>
 #include <QSize>
 
-#include <optional>
-#include <span>
-#include <string_view>
-
 namespace corvane {
 
-// The filters of the View menu's "Filter" entries, in the menu's order. A filter smooths the
-// picture when the view shows it magnified or reduced, and resizes raster pictures to the size
-// the options ask for.
-enum class ZoomFilter {
-    Bell,
-    Bicubic,
-    Bilinear,
-    BSpline,
-    FastLinear,
-    Hermite,
-    Lanczos3,
-    Linear,
-    Mitchell,
-    Nearest,
-    None,
-    Triangle,
-};
+// The filters of the View menu's "Filter" entries are the resampler's kernels, in the menu's
+// order; a filter smooths the picture when the view shows it magnified or reduced.
+using ZoomFilter = ResampleFilter;
 
-// The menu captions, which are also the values of the "Zoom filter" setting.
-std::span<const std::string_view> ZoomFilterNames();
-std::string_view ZoomFilterName(ZoomFilter filter);
-
-// The filter with this exact caption, or nothing (a translated caption finds nothing; the
-// caller then keeps None).
-std::optional<ZoomFilter> ZoomFilterByName(std::string_view name);
+inline std::span<const std::string_view> ZoomFilterNames() { return ResampleFilterNames(); }
+inline std::string_view ZoomFilterName(ZoomFilter filter) { return ResampleFilterName(filter); }
+inline std::optional<ZoomFilter> ZoomFilterByName(std::string_view name) { return ResampleFilterByName(name); }
 
 // Whether the filter copies pixels without weighing neighbours.
-bool IsPointFilter(ZoomFilter filter);
+inline bool IsPointFilter(ZoomFilter filter) { return filter == ZoomFilter::None || filter == ZoomFilter::Nearest; }
 
-// The picture resized to `size` with the filter. Every resize of the window goes through here,
-// so the kernels can change in one place: for now the weighted filters share Qt's smooth
-// scaling and the point filters its plain one.
-QImage ZoomFilterScaled(const QImage &image, QSize size, ZoomFilter filter);
+// The picture resized to `size` with the filter.
+inline QImage ZoomFilterScaled(const QImage &image, QSize size, ZoomFilter filter)
+{
+    if (image.isNull() || size.isEmpty())
+        return {};
+    return image.size() == size ? image : ResampleImage(image, size, filter);
+}
 
 } // namespace corvane

@@ -125,11 +125,13 @@ protected:
 // Runs `act` on the modal dialog that the next statement opens, once it is shown.
 inline void WhenDialogOpens(std::function<void(QWidget *)> act)
 {
-    auto timer = std::make_shared<QTimer>();
+    // Owned by the application and gone once it has acted, so no test leaves it behind.
+    auto *timer = new QTimer(qApp);
     timer->setInterval(20);
-    QObject::connect(timer.get(), &QTimer::timeout, [timer, act] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
             timer->stop();
+            timer->deleteLater();
             act(dialog);
         }
     });
