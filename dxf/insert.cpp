@@ -138,6 +138,7 @@ void ParseInsert(ParseContext &ctx)
         case 44: insert.columnSpacing = r.ValueDouble(); break;
         case 45: insert.rowSpacing = r.ValueDouble(); break;
         case 62: insert.colour = r.ValueInt(); break;
+        case 420: insert.trueColour = TrueColourOf(r.ValueInt()); break;
         case 8: insert.layer = db.names.Intern(r.Value()); break;
         case 6: insert.lineType = db.names.Intern(r.Value()); break;
         case 60: invisible = r.ValueBool(); break;

@@ -49,6 +49,7 @@ struct Insert {
     double columnSpacing = 0;  // 44
     double rowSpacing = 0;     // 45
     int32_t colour = ColourByLayer; // 62
+    int32_t trueColour = NoTrueColour; // 420
     Name layer;                // 8
     Name lineType;             // 6
     bool generated = false;    // made by the reader for a dimension or a leader arrow

@@ -57,9 +57,11 @@ DrawerStateRestore::~DrawerStateRestore()
 
 bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Insert &insert, Canvas &canvas)
 {
+    // A true colour of the record's own still wins over what the insert passes on.
     if (!(insert.layer == "0") && record.layer == "0")
-        return SetEntityPen(ctx, insert.colour, insert.layer, insert.lineType, canvas);
-    return SetEntityPen(ctx, record.colour, record.layer, record.lineType, canvas);
+        return SetEntityPen(ctx, insert.colour, insert.layer, insert.lineType, canvas,
+                            record.trueColour != NoTrueColour ? record.trueColour : insert.trueColour);
+    return SetEntityPen(ctx, record, canvas);
 }
 
 DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y)

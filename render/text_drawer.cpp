@@ -14,16 +14,19 @@ namespace {
 
 constexpr double DegreesPerRadian = 180 / 3.14159265358979323846;
 
-// The colour of a text outside blocks: its own colour number, or its layer's for "by layer";
-// black in black-and-white mode and for numbers outside the palette.
-Rgb TextColour(DrawContext &ctx, int colour, std::string_view layer)
+// The colour of a text outside blocks: its true colour, its own colour number, or its layer's for
+// "by layer"; black in black-and-white mode and for numbers outside the palette.
+Rgb TextColour(DrawContext &ctx, const EntityCommon &text)
 {
     if (ctx.options.colorMode == 0)
         return AciPalette(0);
+    if (text.trueColour != NoTrueColour)
+        return TrueColourRgb(text.trueColour);
+    const int colour = text.colour;
     if (colour == ColourByLayer)
     {
-        const Layer *found = ctx.db.layers.FindLayer(layer);
-        return found ? AciPalette(found->colour) : AciPalette(0);
+        const Layer *found = ctx.db.layers.FindLayer(text.layer);
+        return found ? LayerColour(*found) : AciPalette(0);
     }
     if (colour < 0 || colour > 256)
         return AciPalette(0);
@@ -63,7 +66,7 @@ void DrawText(DrawContext &ctx, const Text1 &t)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, t.colour, t.layer, t.lineType, *canvas))
+    if (!SetEntityPen(ctx, t, *canvas))
         return;
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 
@@ -83,7 +86,7 @@ void DrawText(DrawContext &ctx, const Text1 &t)
 
     if (t.blockName == NoBlock) {
         font.height = FontHeight(t.height, ctx.view.viewScaleY);
-        SetTextState(*canvas, TextColour(ctx, t.colour, t.layer), font, anchor.align);
+        SetTextState(*canvas, TextColour(ctx, t), font, anchor.align);
         canvas->TextOut(ctx.view.ToDevice(anchor.x, anchor.y), shown);
         return;
     }
@@ -105,7 +108,7 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, m.colour, m.layer, m.lineType, *canvas))
+    if (!SetEntityPen(ctx, m, *canvas))
         return;
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 
@@ -135,7 +138,7 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
     if (m.blockName == NoBlock) {
         font.escapement = static_cast<int>(std::trunc(m.rotationRad * 10 * DegreesPerRadian));
         font.height = FontHeight(m.height, ctx.view.viewScaleY);
-        SetTextState(*canvas, TextColour(ctx, m.colour, m.layer), font, align);
+        SetTextState(*canvas, TextColour(ctx, m), font, align);
         const std::vector<std::string> &lines = layout.lines;
         for (size_t i = 0; i < lines.size(); ++i) {
             const double step = static_cast<double>(i) * 1.7 * m.height;
@@ -145,7 +148,7 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
     }
     // Inside blocks the colour stays the text's own; an insert's pen only decides whether the
     // text is drawn at all.
-    const Rgb colour = TextColour(ctx, m.colour, m.layer);
+    const Rgb colour = TextColour(ctx, m);
     DrawBlockInstances(ctx, m, *canvas, [&](const InsertPlacement &placement) {
         const double rotation = m.rotationRad + placement.rotation;
         const double lineDirection = rotation - 1.5707963268;

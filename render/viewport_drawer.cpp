@@ -116,7 +116,7 @@ void DrawViewport(DrawContext &ctx, const Viewport &viewport, Rgb background, co
         return;
     Canvas &target = ctx.canvas;
     DrawerStateRestore restore(target);
-    if (!SetEntityPen(ctx, viewport.colour, viewport.layer, viewport.lineType, target))
+    if (!SetEntityPen(ctx, viewport, target))
         return;
     target.SetBrush({target.CurrentBrush().colour, BrushStyle::Hollow});
 
