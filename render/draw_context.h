@@ -35,6 +35,8 @@ struct DrawContext {
     // it, viewports show their outlines only.
     ModelBitmap *modelBitmap = nullptr;
     ViewportContent viewportContent = ViewportContent::ModelBitmap;
+    // The viewport whose model the viewport pass is drawing: the layers it freezes stay hidden.
+    const Viewport *viewport = nullptr;
 
     // Called by long loops now and then.
     void CheckCancel() const

@@ -11,6 +11,8 @@ Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record)
     // switched off, even for entities that carry a colour of their own.
     if (const Layer *layer = db.layers.FindLayer(record.layer); layer && (layer->IsFrozen() || layer->IsOff()))
         return nullptr;
+    if (FrozenInViewport(ctx, record.layer))
+        return nullptr;
 
     if (db.tileMode != 0)
         return &ctx.canvas;

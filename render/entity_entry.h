@@ -10,6 +10,12 @@ namespace corvane {
 // model-space entities only, onto the model canvas.
 Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record);
 
+// True while the viewport pass draws a viewport that freezes this layer.
+inline bool FrozenInViewport(const DrawContext &ctx, std::string_view layer)
+{
+    return ctx.viewport && ctx.viewport->Freezes(layer);
+}
+
 } // namespace corvane
 
 namespace corvane {
@@ -43,6 +49,8 @@ void ForEachInstance(DrawContext &ctx, const EntityCommon &record, Prepare &&pre
     const InsertList &inserts = ctx.db.inserts;
     for (const size_t position : InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock)) {
         const Insert &insert = inserts[position];
+        if (FrozenInViewport(ctx, insert.layer))
+            continue;
         if (!prepare(insert))
             return;
         const InsertArray array = ArrayOf(insert);
