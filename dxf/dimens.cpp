@@ -48,6 +48,7 @@ void ParseDimension(ParseContext &ctx)
         insert.ownerHandle = stored.ownerHandle;
         insert.paperSpace = stored.paperSpace;
         insert.colour = stored.colour;
+        insert.trueColour = stored.trueColour;
         insert.layer = stored.layer;
         insert.lineType = stored.lineType;
         insert.placement.insertX = stored.blockInsertX;

@@ -99,7 +99,7 @@ void RecordingCanvas::DoFontChanged(const FontDesc &font)
     m_calls.push_back("Font(" + std::to_string(font.height) + ',' + std::to_string(font.width) + ',' +
                       std::to_string(font.escapement) + ',' + std::to_string(font.weight) + ',' +
                       (font.italic ? "i" : "-") + (font.underline ? "u" : "-") + (font.strikeOut ? "s" : "-") + ',' +
-                      font.face + ')');
+                      font.face + (font.mirrored ? ",mirrored" : "") + ')');
 }
 
 void RecordingCanvas::DoTextSettingsChanged()

@@ -2,6 +2,7 @@
 
 #include "dxf/palette.h"
 #include "dxf/text_encoding.h"
+#include "render/canvas_text_metrics.h"
 #include "render/entity_entry.h"
 #include "render/pens.h"
 #include "dxf/text_layout.h"
@@ -102,6 +103,120 @@ void DrawText(DrawContext &ctx, const Text1 &t)
     });
 }
 
+void SetFontIfChanged(Canvas &canvas, const FontDesc &font)
+{
+    if (!(canvas.CurrentFont() == font))
+        canvas.SetFont(font);
+}
+
+// The colour of a run: the text's own unless an inline code changed it; "by layer" is the
+// text's layer's colour, "by block" the text's own.
+Rgb RunColour(DrawContext &ctx, const Mtext &m, const MtextColour &colour, Rgb own)
+{
+    if (ctx.options.colorMode == 0)
+        return AciPalette(0);
+    switch (colour.kind) {
+    case MtextColour::Kind::Entity:
+        return own;
+    case MtextColour::Kind::True:
+        return TrueColourRgb(colour.value);
+    case MtextColour::Kind::Number:
+        if (colour.value == ColourByLayer) {
+            const Layer *found = ctx.db.layers.FindLayer(m.layer);
+            return found ? LayerColour(*found) : AciPalette(0);
+        }
+        if (colour.value == ColourByBlock || colour.value < 0 || colour.value > 256)
+            return own;
+        return AciPalette(colour.value);
+    }
+    return own;
+}
+
+// The colour that fills an MTEXT's background mask: the drawing's background when the text asks
+// for it (or gives no colour, or the picture is black and white), else its own fill colour.
+Rgb MaskColour(DrawContext &ctx, const Mtext &m)
+{
+    if ((m.backgroundFlags & MtextBackgroundWindow) || ctx.options.colorMode == 0)
+        return ctx.options.background;
+    if (m.backgroundTrueColour != NoTrueColour)
+        return TrueColourRgb(m.backgroundTrueColour);
+    if (m.backgroundColour >= 1 && m.backgroundColour <= 255)
+        return AciPalette(m.backgroundColour);
+    return ctx.options.background;
+}
+
+// Draws one laid-out MTEXT placed by `placement` (the identity outside blocks): the background
+// mask, then every run at its baseline, turned with the text and mirrored when the placement
+// mirrors it.
+void DrawMtextLayout(DrawContext &ctx, Canvas &canvas, const Mtext &m, const MtextLayout &layout,
+                     const FontDesc &base, Rgb own, const InsertPlacement &placement)
+{
+    const ViewTransform &view = ctx.view;
+    struct PenRestore {
+        Canvas &canvas;
+        Pen pen;
+        ~PenRestore()
+        {
+            if (!(canvas.CurrentPen() == pen))
+                canvas.SetPen(pen);
+        }
+    } penRestore{canvas, canvas.CurrentPen()};
+    auto device = [&](double fx, double fy) {
+        double x = 0, y = 0;
+        layout.ToDrawing(fx, fy, x, y);
+        InsertTransform(placement, x, y, x, y);
+        return view.ToDevice(x, y);
+    };
+    const bool mirrored = (placement.scaleX < 0) != (placement.scaleY < 0);
+    // The text's direction on the page, and its heights, after the placement.
+    double dirX = std::cos(layout.angle) * placement.scaleX;
+    double dirY = std::sin(layout.angle) * placement.scaleY;
+    const double along = std::atan2(dirY, dirX) + placement.rotation;
+    const double turn = mirrored ? along + 3.14159265358979323846 : along;
+    const int escapement = static_cast<int>(std::trunc(turn * 10 * DegreesPerRadian));
+    const double scaleY = std::abs(placement.scaleY);
+
+    if (m.backgroundFlags & (MtextBackgroundColour | MtextBackgroundWindow)) {
+        const Rgb fill = MaskColour(ctx, m);
+        const double margin = std::abs(m.height) * (m.backgroundScale - 1);
+        for (const MtextColumnBox &column : layout.columns) {
+            const double left = column.x - margin, right = column.x + column.width + margin;
+            const double top = -margin, bottom = column.height + margin;
+            const DevicePoint corners[] = {device(left, top), device(right, top), device(right, bottom),
+                                           device(left, bottom)};
+            Pen pen = canvas.CurrentPen();
+            pen.colour = (m.backgroundFlags & MtextBackgroundFrame) ? std::optional<Rgb>(own) : fill;
+            canvas.SetPen(pen);
+            canvas.SetBrush({fill, BrushStyle::Solid});
+            canvas.Polygon(corners);
+        }
+        canvas.SetBrush({canvas.CurrentBrush().colour, BrushStyle::Hollow});
+    }
+
+    canvas.SetBackgroundMode(BackgroundMode::Transparent);
+    canvas.SetTextAlign(TextAlignLeft | TextAlignBaseline);
+    for (const MtextRun &run : layout.runs) {
+        const Rgb colour = RunColour(ctx, m, run.format.colour, own);
+        if (run.kind == MtextRun::Kind::Rule) {
+            Pen pen = canvas.CurrentPen();
+            pen.colour = colour;
+            pen.style = PenStyle::Solid;
+            canvas.SetPen(pen);
+            canvas.MoveTo(device(run.x, run.y));
+            canvas.LineTo(device(run.x2, run.y2));
+            continue;
+        }
+        FontDesc font = CanvasTextMetrics::RunFont(canvas, base, run.format);
+        font.height = FontHeight(run.format.height, view.viewScaleY * scaleY);
+        font.escapement = escapement;
+        font.mirrored = mirrored;
+        SetFontIfChanged(canvas, font);
+        if (!(canvas.CurrentTextColour() == colour))
+            canvas.SetTextColour(colour);
+        canvas.TextOut(device(run.x, run.y), run.text);
+    }
+}
+
 void DrawMText(DrawContext &ctx, const Mtext &m)
 {
     Canvas *canvas = SpaceFilter(ctx, m);
@@ -112,59 +227,25 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
         return;
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 
-    FontDesc font;
-    font.face = ctx.options.fontName;
-    if (const TextStyle *style = FindTextStyle(ctx.db.textStyles, m.style);
-        style && !style->fontFile.empty() && canvas->IsFontAvailable(style->fontFile))
-        font.face = style->fontFile;
-
-    // Lines longer than the width the file gives wrap at spaces, measured in the font they are
-    // drawn with; the reader measured its box the same way.
-    auto layOut = [&](double scaleX, double scaleY) {
-        if (m.refWidth <= 0)
-            return LayOutMtext(m, {});
-        FontDesc measure = font;
-        measure.height = FontHeight(m.height, ctx.view.viewScaleY * scaleY);
-        canvas->SetFont(measure);
-        const double pixelsPerUnit = ctx.view.viewScaleX * scaleX;
-        return LayOutMtext(m, [&](std::string_view line) { return canvas->TextExtent(line).width / pixelsPerUnit; });
-    };
-    const MtextLayout layout = layOut(1, 1);
-    const uint32_t align = AlignFlags(layout.horizontal, layout.vertical);
-    const double r = layout.downAngle;
-    const float x = layout.startX;
-    const float y = layout.startY;
+    // Laid out once in drawing units, measured in the fonts the runs are drawn with, as the
+    // reader measured the box.
+    CanvasTextMetrics metrics(*canvas, ctx.options.fontName);
+    const TextStyle *style = FindTextStyle(ctx.db.textStyles, m.style);
+    const std::string styleFace = style ? style->fontFile : std::string();
+    FontDesc base;
+    base.face = metrics.StyleFace(styleFace);
+    const MtextLayout layout = LayOutMtext(m, [&](std::string_view text, const MtextFormat &format) {
+        return metrics.Advance(text, styleFace, format);
+    });
 
     if (m.blockName == NoBlock) {
-        font.escapement = static_cast<int>(std::trunc(m.rotationRad * 10 * DegreesPerRadian));
-        font.height = FontHeight(m.height, ctx.view.viewScaleY);
-        SetTextState(*canvas, TextColour(ctx, m), font, align);
-        const std::vector<std::string> &lines = layout.lines;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const double step = static_cast<double>(i) * 1.7 * m.height;
-            canvas->TextOut(ctx.view.ToDevice(x + std::cos(r) * step, y + std::sin(r) * step), lines[i]);
-        }
+        DrawMtextLayout(ctx, *canvas, m, layout, base, TextColour(ctx, m), InsertPlacement{});
         return;
     }
-    // Inside blocks the colour stays the text's own; an insert's pen only decides whether the
-    // text is drawn at all.
-    const Rgb colour = TextColour(ctx, m);
+    // Inside blocks the text takes the pen of each insert, as single-line texts do: a text on
+    // layer "0" or "by block" shows the insert's colour.
     DrawBlockInstances(ctx, m, *canvas, [&](const InsertPlacement &placement) {
-        const double rotation = m.rotationRad + placement.rotation;
-        const double lineDirection = rotation - 1.5707963268;
-        FontDesc placed = font;
-        placed.escapement = static_cast<int>(std::trunc(rotation * 10 * DegreesPerRadian));
-        placed.height = FontHeight(m.height, ctx.view.viewScaleY * std::abs(placement.scaleY));
-        double baseX = 0, baseY = 0;
-        InsertTransform(placement, x, y, baseX, baseY);
-        const std::vector<std::string> lines = layOut(std::abs(placement.scaleX), std::abs(placement.scaleY)).lines;
-        SetTextState(*canvas, colour, placed, align);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const double step = static_cast<double>(i) * 1.7 * m.height;
-            canvas->TextOut(ctx.view.ToDevice(baseX + std::cos(lineDirection) * step * placement.scaleX,
-                                              baseY + std::sin(lineDirection) * step * placement.scaleY),
-                            lines[i]);
-        }
+        DrawMtextLayout(ctx, *canvas, m, layout, base, canvas->CurrentPen().colour.value_or(Rgb{}), placement);
     });
 }
 

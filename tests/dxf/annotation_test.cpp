@@ -81,23 +81,56 @@ TEST(TextParser, BoxesAttributesAndSuppression)
     EXPECT_DOUBLE_EQ(box.db->drawingExtents.maxY, 20 + 2 * TextAscent);
 }
 
-TEST(MtextParser, CleaningWidthsAndDirections)
+TEST(MtextParser, ContentWidthsAndDirections)
 {
-    struct CleanCase {
-        const char *raw;
-        const char *clean;
+    // The content of an MTEXT string as tokens: words, spaces (_), tabs (>), paragraph (|) and
+    // column (#) breaks, stacks; each word with the codes in force that differ from the start.
+    auto tokens = [](const char *raw) {
+        MtextFormat initial;
+        initial.height = 2;
+        std::string out;
+        for (const MtextToken &t : ParseMtextContent(raw, initial)) {
+            switch (t.kind) {
+            case MtextToken::Kind::Space: out += '_'; continue;
+            case MtextToken::Kind::Tab: out += '>'; continue;
+            case MtextToken::Kind::Paragraph: out += '|'; continue;
+            case MtextToken::Kind::Column: out += '#'; continue;
+            case MtextToken::Kind::Stack: out += "[" + t.text + t.stackKind + t.lower + "]"; break;
+            case MtextToken::Kind::Word: out += "[" + t.text + "]"; break;
+            }
+            const MtextFormat &f = t.format;
+            if (f.height != 2) out += "h" + std::to_string(static_cast<int>(f.height * 10));
+            if (f.colour.kind == MtextColour::Kind::Number) out += "c" + std::to_string(f.colour.value);
+            if (f.colour.kind == MtextColour::Kind::True) out += "rgb" + std::to_string(f.colour.value);
+            if (!f.face.empty()) out += "f" + f.face;
+            if (f.bold) out += "b";
+            if (f.italic) out += "i";
+            if (f.underline) out += "u";
+            if (f.overline) out += "o";
+            if (f.strike) out += "k";
+            if (f.align == HAlign::Center) out += "C";
+        }
+        return out;
     };
-    const CleanCase cleans[] = {
-        {"{\\fArial|b0;Hello}\\PWorld", "Hello\\PWorld"},
-        {"\\A1;Left\\P\\A0;x", "Left\\Px"},
-        {"a;b\\fFont;c", "a;b\\fFont;c"}, // the first ";" comes before the font change
-        {"\\{literal\\}", "\\{literal\\}"},
+    struct ContentCase {
+        const char *raw;
+        const char *tokens;
+    };
+    const ContentCase contents[] = {
+        {"{\\fArial|b1|i0;Hello} World", "[Hello]fArialb_[World]"},
+        {"\\A1;Left\\P\\A0;x", "[Left]|[x]"},
+        {"a;b\\fFont;c", "[a;b][c]fFont"},
+        {"\\{literal\\}", "[{literal}]"},
+        {"{\\C1;red}\\c255;blue", "[red]c1[blue]rgb16711680"},
+        {"\\H2.5;big\\H0.5x;small", "[big]h25[small]h12"},
+        {"{\\Lunder}\\Oover\\o\\Kstrike", "[under]u[over]o[strike]k"},
+        {"1\\S1/2; and \\S3^4;\\S5#8;", "[1][1/2]_[and]_[3^4][5#8]"},
+        {"a\\Nb^Ic^Jd\\~e", "[a]#[b]>[c]|[d\xC2\xA0" "e]"},
+        {"\\pxqc;%%c10\\U+00B1", "[\xC3\x98" "10\xC2\xB1]C"},
         {"", ""},
     };
-    for (const CleanCase &c : cleans) {
-        const std::string clean = CleanMtext(c.raw);
-        EXPECT_EQ(clean, c.clean) << c.raw;
-    }
+    for (const ContentCase &c : contents)
+        EXPECT_EQ(tokens(c.raw), c.tokens) << c.raw;
 
     struct DirectionCase {
         double x, y, angle;

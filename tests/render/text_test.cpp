@@ -201,29 +201,33 @@ TEST(MtextDrawer, LinesAttachmentsAndRotation)
     scene.settings.fontName = "Arial";
     const Calls calls = DrawTextsOf(scene, true);
     const Calls expected = {
-        "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,50,\"one\")",
-        "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,67,\"two\")",
-        // Bottom-left, one break: the first line moves back 1.6 heights; 0.99695 degrees
-        // (0.0174 rad) are 9.97 tenths of a degree, truncated to 9.
-        "Text(8,#000000,transparent) Font(-13,0,9,400,---,Arial) TextOut(0,34,\"3\")",
-        "Text(8,#000000,transparent) Font(-13,0,9,400,---,Arial) TextOut(0,51,\"4\")",
+        // Top-left: the first baseline lies one height (the capitals) below the insertion point,
+        // the next 5/3 heights further; the final break adds no line.
+        "Text(24,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,60,\"one\")",
+        "Text(24,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,77,\"two\")",
+        // Bottom-left, one line holding a stack: the baseline on the insertion point, the parts
+        // at 0.7 of the height (a 9-pixel font) above and below the middle of the capitals;
+        // 0.99695 degrees (0.0174 rad) are 9.97 tenths of a degree, truncated to 9.
+        "Text(24,#000000,transparent) Font(-9,0,9,400,---,Arial) TextOut(0,44,\"3\")",
+        "Text(24,#000000,transparent) Font(-9,0,9,400,---,Arial) TextOut(0,53,\"4\")",
     };
     EXPECT_EQ(calls, expected);
 }
 
 TEST(MtextDrawer, LinesWrapAtTheWidthTheFileGives)
 {
-    // Height 10 at scale 1 is a 13-pixel font; the recording canvas makes each character half
-    // the font's height wide, so "aa bb" is 32 pixels: within 35, "aa bb cc" is not.
+    // The recording canvas makes each character half the font's em wide: 0.65 of the text
+    // height, 6.5 units at height 10. "aa bb" is 32.5 units, within 35; "aa bb cc" is not.
+    // Baselines lie 5/3 heights apart.
     Scene scene{test::Load(test::EntitiesSection({
         {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"41", "35"}, {"71", "1"}, {"1", "aa bb cc\\Pdd"},
     }))};
     Configure(scene, 1);
     const Calls calls = DrawTextsOf(scene, true);
     ASSERT_EQ(calls.size(), 3u) << testing::PrintToString(calls);
-    EXPECT_NE(calls[0].find("TextOut(0,50,\"aa bb\")"), std::string::npos) << calls[0];
-    EXPECT_NE(calls[1].find("TextOut(0,67,\"cc\")"), std::string::npos) << calls[1];
-    EXPECT_NE(calls[2].find("TextOut(0,84,\"dd\")"), std::string::npos) << calls[2];
+    EXPECT_NE(calls[0].find("TextOut(0,60,\"aa bb\")"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[1].find("TextOut(0,77,\"cc\")"), std::string::npos) << calls[1];
+    EXPECT_NE(calls[2].find("TextOut(0,93,\"dd\")"), std::string::npos) << calls[2];
 }
 
 TEST(Watermark, PlacementsInsideThePicture)
