@@ -173,7 +173,9 @@ void DrawMtextLayout(DrawContext &ctx, Canvas &canvas, const Mtext &m, const Mte
     double dirY = std::sin(layout.angle) * placement.scaleY;
     const double along = std::atan2(dirY, dirX) + placement.rotation;
     const double turn = mirrored ? along + 3.14159265358979323846 : along;
-    const int escapement = static_cast<int>(std::trunc(turn * 10 * DegreesPerRadian));
+    int escapement = static_cast<int>(std::trunc(turn * 10 * DegreesPerRadian)) % 3600;
+    if (escapement < 0)
+        escapement += 3600;
     const double scaleY = std::abs(placement.scaleY);
 
     if (m.backgroundFlags & (MtextBackgroundColour | MtextBackgroundWindow)) {

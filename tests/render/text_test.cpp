@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane {
 namespace {
 
@@ -228,6 +230,39 @@ TEST(MtextDrawer, LinesWrapAtTheWidthTheFileGives)
     EXPECT_NE(calls[0].find("TextOut(0,60,\"aa bb\")"), std::string::npos) << calls[0];
     EXPECT_NE(calls[1].find("TextOut(0,77,\"cc\")"), std::string::npos) << calls[1];
     EXPECT_NE(calls[2].find("TextOut(0,93,\"dd\")"), std::string::npos) << calls[2];
+}
+
+// Inline codes reach the fonts and colours of the runs; a background mask is filled before the
+// text; an insert that mirrors its block mirrors the text in it.
+TEST(MtextDrawer, FormatsMasksAndMirroredInserts)
+{
+    const std::string blocks = DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"},
+                                        {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "10"}, {"1", "ab"},
+                                        {"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    Scene scene{test::Load(blocks + test::EntitiesSection({
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"90", "1"}, {"63", "3"}, {"45", "1.5"},
+        {"1", "{\\C1;\\L\\fArial|b1;red}\\c16711680;blue"},
+        {"0", "INSERT"}, {"2", "B"}, {"10", "100"}, {"20", "50"}, {"41", "-1"},
+    }))};
+    Configure(scene, 1);
+    const Calls calls = DrawTextsOf(scene, true);
+    const Calls expected = {
+        // The block's text (first in the list), mirrored by the insert: it runs leftwards from
+        // x = 100, its letters reflected.
+        "Text(24,#000000,transparent) Font(-13,0,0,400,---,Arial,mirrored) TextOut(100,60,\"ab\")",
+        "Text(24,#FF0000,transparent) Font(-13,0,0,700,-u-,Arial) TextOut(0,60,\"red\")",
+        // \c gives blue in the high byte; characters are 6.5 units wide here.
+        "Text(24,#0000FF,transparent) Font(-13,0,0,400,---,Arial) TextOut(20,60,\"blue\")",
+    };
+    EXPECT_EQ(calls, expected);
+    // The mask: the frame of the text (45.5 units wide) grown by half a height on every side,
+    // green, before the text.
+    const Calls &all = scene.canvas.Calls();
+    const auto polygon = std::find_if(all.begin(), all.end(), [](const std::string &c) { return c.starts_with("Polygon("); });
+    ASSERT_NE(polygon, all.end());
+    EXPECT_EQ(*polygon, "Polygon(-5,45 51,45 51,65 -5,65)");
+    EXPECT_EQ(*(polygon - 1), "Brush(#00FF00,Solid)");
+    EXPECT_LT(polygon, std::find(all.begin(), all.end(), "TextOut(0,60,\"red\")"));
 }
 
 TEST(Watermark, PlacementsInsideThePicture)
