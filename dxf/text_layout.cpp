@@ -25,8 +25,10 @@ HAlign HorizontalOf(int hJustify)
 }
 
 // The extent of a line of width `width` and height `height` about its anchor, along the text
-// and downwards across it, grown into the box with the text's turn.
-void GrowLine(Box &box, double x, double y, double angle, double width, double height, HAlign h, VAlign v)
+// and downwards across it, grown into the box with the text's turn. Generation flags reflect the
+// line along its baseline (backward) or across it (upside down) about the anchor.
+void GrowLine(Box &box, double x, double y, double angle, double width, double height, HAlign h, VAlign v,
+              int32_t generationFlags = 0)
 {
     const double left = h == HAlign::Left ? 0 : h == HAlign::Center ? -width / 2 : -width;
     double top = 0; // downwards from the anchor
@@ -36,6 +38,8 @@ void GrowLine(Box &box, double x, double y, double angle, double width, double h
     case VAlign::Baseline: top = -TextAscent * height; bottom = TextDescent * height; break;
     case VAlign::Bottom: top = -(TextAscent + TextDescent) * height; bottom = 0; break;
     }
+    const double alongSign = (generationFlags & TextBackward) ? -1 : 1;
+    const double downSign = (generationFlags & TextUpsideDown) ? -1 : 1;
     const double ax = std::cos(angle);
     const double ay = std::sin(angle);
     // "Down" is a quarter turn clockwise from the text's direction.
@@ -43,7 +47,7 @@ void GrowLine(Box &box, double x, double y, double angle, double width, double h
     const double dy = -ax;
     for (const double along : {left, left + width}) {
         for (const double down : {top, bottom})
-            box.Grow(x + along * ax + down * dx, y + along * ay + down * dy);
+            box.Grow(x + alongSign * along * ax + downSign * down * dx, y + alongSign * along * ay + downSign * down * dy);
     }
 }
 
@@ -65,8 +69,9 @@ TextPlacement SingleLinePlacement(const Text1 &t)
     const int v = t.vJustify;
     TextPlacement placement{static_cast<float>(t.alignX), static_cast<float>(t.alignY), HorizontalOf(h),
                             VAlign::Baseline};
-    if (h == 5) {
-        // Fit text runs from the first point, on its baseline, whatever the vertical choice.
+    if (h == 3 || h == 5) {
+        // Aligned and fit text run from the first point, on their baseline, whatever the
+        // vertical choice.
         placement.x = static_cast<float>(t.insertX);
         placement.y = static_cast<float>(t.insertY);
         placement.horizontal = HAlign::Left;
@@ -94,12 +99,22 @@ TextPlacement SingleLinePlacement(const Text1 &t)
 
 void GrowTextBox(Box &box, const Text1 &t, TextMetrics &metrics)
 {
-    const TextPlacement p = SingleLinePlacement(t);
     const double height = std::abs(t.height);
-    // Fit text is squeezed or stretched between its two points.
-    const double width = t.hJustify == 5 ? std::hypot(t.alignX - t.insertX, t.alignY - t.insertY)
-                                         : metrics.LineWidth(t.text, {}) * height;
-    GrowLine(box, p.x, p.y, t.rotationDeg * Pi / 180, width, height, p.horizontal, p.vertical);
+    const double dx = t.alignX - t.insertX, dy = t.alignY - t.insertY;
+    if ((t.hJustify == 3 || t.hJustify == 5) && (dx != 0 || dy != 0)) {
+        // Aligned and fit text fill the distance between their points, along it; aligned text
+        // is as high as that width makes it.
+        const double length = std::hypot(dx, dy);
+        const double advance = metrics.LineWidth(t.text, {});
+        const double shown = t.hJustify == 3 && advance > 0 ? length / advance : height;
+        GrowLine(box, t.insertX, t.insertY, std::atan2(dy, dx), length, shown, HAlign::Left, VAlign::Baseline,
+                 t.generationFlags & TextUpsideDown);
+        return;
+    }
+    const TextPlacement p = SingleLinePlacement(t);
+    const double widthFactor = t.widthFactor > 0 || t.widthFactor < 0 ? std::abs(t.widthFactor) : 1.0;
+    const double width = metrics.LineWidth(t.text, {}) * height * widthFactor;
+    GrowLine(box, p.x, p.y, t.rotationDeg * Pi / 180, width, height, p.horizontal, p.vertical, t.generationFlags);
 }
 
 namespace {

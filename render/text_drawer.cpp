@@ -61,6 +61,69 @@ void SetTextState(Canvas &canvas, Rgb colour, const FontDesc &font, uint32_t ali
     canvas.SetTextAlign(align);
 }
 
+// The width a font must be given (GDI's average character width) for `text` to come out
+// `pixels` wide: the canvas measures the text at a trial width, widths scale in proportion.
+int StretchedFontWidth(Canvas &canvas, FontDesc font, std::string_view text, double pixels)
+{
+    constexpr int TrialWidth = 100;
+    font.width = TrialWidth;
+    canvas.SetFont(font);
+    const int measured = canvas.TextExtent(text).width;
+    if (measured <= 0 || !(pixels > 0))
+        return 0;
+    return std::max(1, DeviceRound(TrialWidth * pixels / measured));
+}
+
+// A single-line text as drawn: where its letters run and which way is up, in drawing units,
+// from its rotation or, for aligned and fit text, from its two points; the generation flags
+// reverse either.
+struct SingleLineFrame {
+    double alongX = 1, alongY = 0; // unit vectors
+    double upX = 0, upY = 1;
+    double baseDegrees = 0;        // the escapement before the flags, degrees
+    bool fitted = false;           // aligned (3) or fit (5) between two distinct points
+    double length = 0;             // between those points
+};
+
+SingleLineFrame FrameOf(const Text1 &t)
+{
+    SingleLineFrame frame;
+    const double dx = t.alignX - t.insertX, dy = t.alignY - t.insertY;
+    frame.fitted = (t.hJustify == 3 || t.hJustify == 5) && (dx != 0 || dy != 0);
+    if (frame.fitted) {
+        frame.length = std::hypot(dx, dy);
+        frame.baseDegrees = std::atan2(dy, dx) * DegreesPerRadian;
+    } else {
+        // The rotation is rounded to whole degrees.
+        frame.baseDegrees = DeviceRound(t.rotationDeg);
+    }
+    const double r = frame.baseDegrees / DegreesPerRadian;
+    frame.alongX = std::cos(r);
+    frame.alongY = std::sin(r);
+    frame.upX = -frame.alongY;
+    frame.upY = frame.alongX;
+    if (t.generationFlags & TextBackward) {
+        frame.alongX = -frame.alongX;
+        frame.alongY = -frame.alongY;
+    }
+    if (t.generationFlags & TextUpsideDown) {
+        frame.upX = -frame.upX;
+        frame.upY = -frame.upY;
+    }
+    return frame;
+}
+
+// The turn (tenths of a degree, 0 to 3599) and reflection that draw a text whose letters run
+// along `along` with their tops towards `up`, device Y pointing down as drawing Y points up.
+void OrientFont(FontDesc &font, double alongX, double alongY, double upX, double upY)
+{
+    font.mirrored = alongX * upY - alongY * upX < 0;
+    // A mirrored text runs against its escapement's direction.
+    const double degrees = std::atan2(font.mirrored ? -alongY : alongY, font.mirrored ? -alongX : alongX) * DegreesPerRadian;
+    int tenths = static_cast<int>(std::lround(degrees * 10)) % 3600;
+    font.escapement = tenths < 0 ? tenths + 3600 : tenths;
+}
+
 void DrawText(DrawContext &ctx, const Text1 &t)
 {
     Canvas *canvas = SpaceFilter(ctx, t);
@@ -72,34 +135,72 @@ void DrawText(DrawContext &ctx, const Text1 &t)
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 
     // The reader has decoded the text already.
-    const std::string &text = t.text;
     const std::string &shown = t.text;
-    const TextAnchor anchor = SingleLineAnchor(t);
-    FontDesc font;
-    font.face = ctx.options.fontName;
-    // The rotation is rounded to whole degrees; the anchor stays where it is.
-    font.escapement = DeviceRound(t.rotationDeg) * 10;
-    if (t.hJustify == 5 && !text.empty()) {
-        // Fit text: characters as wide as the two alignment points allow.
-        const double distance = std::hypot(t.alignX - t.insertX, t.alignY - t.insertY) * ctx.view.viewScaleX;
-        font.width = DeviceRound(distance / (static_cast<double>(CharacterCount(text)) + 2.2));
-    }
+    const SingleLineFrame frame = FrameOf(t);
+    // Aligned and fit texts are centred between their points and fill the distance: aligned
+    // text scales its height with its width, fit text stretches its width.
+    TextAnchor anchor = SingleLineAnchor(t);
+    if (frame.fitted)
+        anchor = {static_cast<float>((t.insertX + t.alignX) / 2), static_cast<float>((t.insertY + t.alignY) / 2),
+                  TextAlignCenter | TextAlignBaseline};
+    const bool flagged = (t.generationFlags & (TextBackward | TextUpsideDown)) != 0;
+    const float widthFactor = std::abs(t.widthFactor);
+
+    auto draw = [&](const InsertPlacement &placement, Rgb colour) {
+        FontDesc font;
+        font.face = ctx.options.fontName;
+        const bool plain = placement.scaleX > 0 && placement.scaleY > 0 && !flagged;
+        // The frame's vectors through the insert: scaled, then turned.
+        auto place = [&](double x, double y, double &outX, double &outY) {
+            InsertPlacement turn = placement;
+            turn.insertX = turn.insertY = 0;
+            InsertTransform(turn, x, y, outX, outY);
+        };
+        double alongX = 0, alongY = 0, upX = 0, upY = 0;
+        place(frame.alongX, frame.alongY, alongX, alongY);
+        place(frame.upX, frame.upY, upX, upY);
+        if (plain) {
+            const double degrees = frame.baseDegrees + placement.rotation * DegreesPerRadian;
+            font.escapement = frame.fitted ? static_cast<int>(std::lround(degrees * 10))
+                                           : static_cast<int>(std::trunc(frame.baseDegrees * 10 +
+                                                                         placement.rotation * 10 * DegreesPerRadian));
+        } else {
+            OrientFont(font, alongX, alongY, upX, upY);
+        }
+        const double upScale = std::hypot(upX, upY);
+        const double alongScale = std::hypot(alongX, alongY);
+        double height = t.height * upScale;
+        font.height = FontHeight(height, ctx.view.viewScaleY);
+        if (frame.fitted && !shown.empty()) {
+            const double pixels = frame.length * alongScale * ctx.view.viewScaleX;
+            canvas->SetFont(font);
+            const int measured = canvas->TextExtent(shown).width;
+            if (t.hJustify == 3 && measured > 0) {
+                height *= pixels / measured;
+                font.height = FontHeight(height, ctx.view.viewScaleY);
+            } else if (t.hJustify == 5) {
+                font.width = StretchedFontWidth(*canvas, font, shown, pixels);
+            }
+        } else if (!shown.empty() && widthFactor > 0 &&
+                   std::abs(widthFactor * alongScale / (upScale > 0 ? upScale : 1) - 1) > 0.01) {
+            // A width factor other than 1, or an insert that scales the text's width apart from
+            // its height, stretches the letters.
+            canvas->SetFont(font);
+            const double pixels = canvas->TextExtent(shown).width * widthFactor * alongScale / upScale;
+            font.width = StretchedFontWidth(*canvas, font, shown, pixels);
+        }
+        double x = 0, y = 0;
+        InsertTransform(placement, anchor.x, anchor.y, x, y);
+        SetTextState(*canvas, colour, font, anchor.align);
+        canvas->TextOut(ctx.view.ToDevice(x, y), shown);
+    };
 
     if (t.blockName == NoBlock) {
-        font.height = FontHeight(t.height, ctx.view.viewScaleY);
-        SetTextState(*canvas, TextColour(ctx, t), font, anchor.align);
-        canvas->TextOut(ctx.view.ToDevice(anchor.x, anchor.y), shown);
+        draw(InsertPlacement{}, TextColour(ctx, t));
         return;
     }
     DrawBlockInstances(ctx, t, *canvas, [&](const InsertPlacement &placement) {
-        FontDesc placed = font;
-        placed.escapement = static_cast<int>(
-            std::trunc(DeviceRound(t.rotationDeg) * 10 + placement.rotation * 10 * DegreesPerRadian));
-        placed.height = FontHeight(t.height, ctx.view.viewScaleY * std::abs(placement.scaleY));
-        double x = 0, y = 0;
-        InsertTransform(placement, anchor.x, anchor.y, x, y);
-        SetTextState(*canvas, canvas->CurrentPen().colour.value_or(Rgb{}), placed, anchor.align);
-        canvas->TextOut(ctx.view.ToDevice(x, y), shown);
+        draw(placement, canvas->CurrentPen().colour.value_or(Rgb{}));
     });
 }
 

@@ -146,7 +146,7 @@ TEST(TextDrawer, JustificationTable)
         {0, 3, 1, 20, TextAlignTop | TextAlignLeft},
         {1, 3, 10, 20, TextAlignTop | TextAlignCenter},
         {1, 2, 10, 22.6f, TextAlignTop | TextAlignCenter}, // middle: lifted by 0.65 of the height
-        {3, 0, 10, 20, TextAlignBaseline},                 // aligned: the second point
+        {3, 0, 1, 2, TextAlignBaseline},                   // aligned: the first point, like fit
         {5, 3, 1, 2, TextAlignBaseline},                   // fit: the first point, whatever V is
         {7, 0, 10, 20, TextAlignBaseline},                 // outside the table
     };
@@ -170,10 +170,10 @@ TEST(TextDrawer, FitWidthAndBlockColour)
     }))};
     Configure(fit, 2);
     const Calls calls = DrawTextsOf(fit);
-    // 20 pixels over 3 + 2.2 characters: 3.85 rounds to 4. A text of format codes alone shows
-    // nothing and is not kept.
+    // Stretched to fill the 20 pixels between its points: three characters 7 wide, centred
+    // between them on the baseline. A text of format codes alone shows nothing and is not kept.
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_NE(calls[0].find("Font(-3,4,0,400,---,Arial)"), std::string::npos) << calls[0];
+    EXPECT_EQ(calls[0], "Text(30,#000000,transparent) Font(-3,7,0,400,---,Arial) TextOut(10,200,\"abc\")");
 
     const std::string blocks = DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "LAYER"}, {"2", "RED"}, {"62", "1"},
                                         {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"},
@@ -185,10 +185,11 @@ TEST(TextDrawer, FitWidthAndBlockColour)
     Configure(block, 1);
     const Calls placed = DrawTextsOf(block);
     // Turned 90 degrees and scaled 2 in Y: the text on layer 0 takes the insert's red; the
-    // other keeps its own green. Heights follow the Y scale.
+    // other keeps its own green. Heights follow the Y scale; the letters, scaled 1 across,
+    // are half as wide for their height (a 1-pixel width where 1.5 would be the face's own).
     const Calls expected = {
-        "Text(24,#FF0000,transparent) Font(-3,0,900,400,---,Arial) TextOut(5,94,\"on0\")",
-        "Text(24,#00FF00,transparent) Font(-3,0,900,400,---,Arial) TextOut(5,95,\"own\")",
+        "Text(24,#FF0000,transparent) Font(-3,1,900,400,---,Arial) TextOut(5,94,\"on0\")",
+        "Text(24,#00FF00,transparent) Font(-3,1,900,400,---,Arial) TextOut(5,95,\"own\")",
     };
     EXPECT_EQ(placed, expected);
 }
