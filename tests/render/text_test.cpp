@@ -194,6 +194,34 @@ TEST(TextDrawer, FitWidthAndBlockColour)
     EXPECT_EQ(placed, expected);
 }
 
+// Aligned (72 = 3) and fit (72 = 5) texts run from their first point towards their second and
+// fill the distance, centred between them: aligned text grows its height with its width, fit
+// text keeps its height and stretches its letters. The vertical choice does not matter.
+TEST(TextDrawer, AlignedAndFitTextOnASlantedBaseline)
+{
+    Scene scene{test::Load(test::EntitiesSection({
+        {"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"11", "30"}, {"21", "40"}, {"40", "2"}, {"72", "3"}, {"73", "2"},
+        {"1", "abcd"},
+        {"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"11", "30"}, {"21", "40"}, {"40", "2"}, {"72", "5"}, {"1", "abcd"},
+    }))};
+    Configure(scene, 2);
+    // 50 units between the points are 100 pixels at 53.13 degrees; the middle (15, 20) is
+    // device (30, 160). At height 2 (a 5-pixel font) "abcd" measures 10 pixels: aligned text
+    // grows ten times, to a 52-pixel font; fit text gets letters 25 pixels wide.
+    const Calls expected = {
+        "Text(30,#000000,transparent) Font(-52,0,531,400,---,Arial) TextOut(30,160,\"abcd\")",
+        "Text(30,#000000,transparent) Font(-5,25,531,400,---,Arial) TextOut(30,160,\"abcd\")",
+    };
+    EXPECT_EQ(DrawTextsOf(scene), expected);
+    // The boxes follow the slant from the first point to the second.
+    const Box &box = scene.loaded.db->drawingExtents;
+    EXPECT_LT(box.minX, 0);
+    EXPECT_GT(box.maxX, 30);
+    EXPECT_LT(box.minY, 1);
+    EXPECT_GT(box.maxY, 40);
+    EXPECT_LT(box.maxY, 60);
+}
+
 TEST(MtextDrawer, LinesAttachmentsAndRotation)
 {
     Scene scene{test::Load(test::EntitiesSection({
