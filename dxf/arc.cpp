@@ -4,6 +4,7 @@
 #include "dxf/drawing_database.h"
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
+#include "dxf/ocs.h"
 
 #include <cmath>
 #include <utility>
@@ -40,7 +41,8 @@ void ParseArc(ParseContext &ctx)
     Arc1 arc;
     static_cast<EntityCommon &>(arc) = DefaultCommon(db);
     bool invisible = false;
-    double extrusionZ = 1;
+    Extrusion extrusion;
+    double elevation = 0;
     ps.entityBox.Reset();
     r.ReadRecordGroups("an ARC entity", [&](int code) {
         switch (code) {
@@ -59,8 +61,13 @@ void ParseArc(ParseContext &ctx)
         case 51:
             arc.endAngle = r.ValueDouble();
             break;
+        case 30:
+            elevation = r.ValueDouble();
+            break;
+        case 210:
+        case 220:
         case 230:
-            extrusionZ = r.ValueDouble();
+            extrusion.Take(code, r.ValueDouble());
             break;
         default:
             ReadCommonGroup(ctx, arc, invisible);
@@ -68,15 +75,33 @@ void ParseArc(ParseContext &ctx)
         }
     });
 
-    // An arc drawn from below the plane (extrusion 0, 0, -1) is the mirror image of the same
-    // numbers seen from above: mirror about the Y axis, which also reverses its direction. The
-    // mirror acts on the file's coordinate, before the block base is taken off.
-    if (IsDownwardExtrusion(extrusionZ)) {
-        arc.centreX = -(arc.centreX + ps.blockBaseX) - ps.blockBaseX;
-        auto mirror = [](double d) { return d <= 180 ? 180 - d : 540 - d; };
-        const double start = mirror(arc.endAngle);
-        arc.endAngle = mirror(arc.startAngle);
+    // An arc of another plane lies in that plane's frame. Seen from below (extrusion 0, 0, -1)
+    // it is the mirror image of the same numbers seen from above, which also reverses its
+    // direction; its angles are the directions of its ends as the plane shows them. On a tilted
+    // plane it is seen as an elliptical arc.
+    const Ocs ocs(extrusion);
+    if (!ocs.IsWorld()) {
+        if (!ocs.IsConformal()) {
+            if (invisible)
+                return;
+            double end = arc.endAngle;
+            if (end < arc.startAngle)
+                end += 360;
+            AppendPlaneEllipse(ctx, arc, ocs, elevation, arc.centreX, arc.centreY, arc.radius,
+                               arc.startAngle * Pi / 180, end * Pi / 180);
+            return;
+        }
+        ps.PlaceInPlane(ocs, arc.centreX, arc.centreY, elevation);
+        auto direction = [&](double degrees) {
+            double x = 0, y = 0;
+            ocs.VectorToWorld(std::cos(degrees * Pi / 180), std::sin(degrees * Pi / 180), x, y);
+            double angle = std::atan2(y, x) * 180 / Pi;
+            return angle < 0 ? angle + 360 : angle;
+        };
+        const double start = direction(ocs.Mirrors() ? arc.endAngle : arc.startAngle);
+        const double end = direction(ocs.Mirrors() ? arc.startAngle : arc.endAngle);
         arc.startAngle = start;
+        arc.endAngle = end;
     }
     arc.startAngle = arc.startAngle * 3.1415926536 * (1.0 / 180);
     arc.endAngle = arc.endAngle * 3.1415926536 * (1.0 / 180);

@@ -4,6 +4,8 @@
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
+#include <utility>
+
 namespace corvane {
 
 void ParseDimension(ParseContext &ctx)
@@ -14,6 +16,7 @@ void ParseDimension(ParseContext &ctx)
     Dimens d;
     static_cast<EntityCommon &>(d) = DefaultCommon(db);
     bool invisible = false;
+    Extrusion extrusion;
     ps.entityBox.Reset();
     r.ReadRecordGroups("a DIMENSION entity", [&](int code) {
         switch (code) {
@@ -33,11 +36,16 @@ void ParseDimension(ParseContext &ctx)
         case 1: d.textOverride = r.ValueText(); break;
         case 3: d.dimStyleName = db.names.Intern(r.Value()); break;
         case 50: d.dimRotation = static_cast<float>(r.ValueDouble()); break;
+        case 210: case 220: case 230: extrusion.Take(code, r.ValueDouble()); break;
         default: ReadCommonGroup(ctx, d, invisible); break;
         }
     });
     if (invisible)
         return;
+    // The text's middle point lies in the dimension's plane; so does its block's picture, which
+    // its insert places as the plane shows it.
+    const Ocs ocs(extrusion);
+    ocs.ToWorld(d.textMidX, d.textMidY, 0, d.textMidX, d.textMidY);
     d.blockName = ps.currentBlockName;
     const Dimens &stored = db.dimensions.Append(std::move(d));
 
@@ -48,16 +56,22 @@ void ParseDimension(ParseContext &ctx)
         insert.ownerHandle = stored.ownerHandle;
         insert.paperSpace = stored.paperSpace;
         insert.colour = stored.colour;
+        insert.trueColour = stored.trueColour;
         insert.layer = stored.layer;
         insert.lineType = stored.lineType;
         insert.placement.insertX = stored.blockInsertX;
         insert.placement.insertY = stored.blockInsertY;
+        PlaceInsertInPlane(insert.placement, ocs, 0);
         insert.generated = true;
-        db.inserts.Append(std::move(insert));
+        const InsertPlacement placement = db.inserts.Append(std::move(insert)).placement;
         if (FindBlockByName(db.blocks, stored.dimBlock) && db.blocks.Current().box.IsComplete()) {
             const Box &box = db.blocks.Current().box;
-            ps.entityBox.Grow(stored.blockInsertX + box.minX, stored.blockInsertY + box.minY);
-            ps.entityBox.Grow(stored.blockInsertX + box.maxX, stored.blockInsertY + box.maxY);
+            for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},
+                                      std::pair{box.minX, box.maxY}, std::pair{box.maxX, box.maxY}}) {
+                double px = 0, py = 0;
+                InsertTransform(placement, x, y, px, py);
+                ps.entityBox.Grow(px, py);
+            }
         }
         return;
     }
@@ -71,6 +85,7 @@ void ParseDimension(ParseContext &ctx)
     nested.insertedBlock = stored.dimBlock;
     nested.placement.insertX = stored.blockInsertX + ps.blockBaseX;
     nested.placement.insertY = stored.blockInsertY + ps.blockBaseY;
+    PlaceInsertInPlane(nested.placement, ocs, 0);
     ps.nestedInserts.push_back(std::move(nested));
 }
 

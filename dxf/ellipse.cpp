@@ -4,14 +4,13 @@
 #include "dxf/drawing_database.h"
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
+#include "dxf/ocs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace corvane {
-
-namespace {
 
 // The box of the part of the ellipse that is drawn, from points along it (64 a turn, and both
 // ends): the axis end points alone miss the extremes of a turned ellipse and take in the whole
@@ -34,8 +33,6 @@ void GrowBoxByEllipse(Box &box, const Ellipse1 &e)
     }
 }
 
-} // namespace
-
 void ParseEllipse(ParseContext &ctx)
 {
     DxfReader &r = ctx.reader;
@@ -44,7 +41,8 @@ void ParseEllipse(ParseContext &ctx)
     Ellipse1 ellipse;
     static_cast<EntityCommon &>(ellipse) = DefaultCommon(db);
     bool invisible = false;
-    double extrusionZ = 1;
+    Extrusion extrusion;
+    double majorZ = 0;
     ps.entityBox.Reset();
     r.ReadRecordGroups("an ELLIPSE entity", [&](int code) {
         switch (code) {
@@ -69,20 +67,41 @@ void ParseEllipse(ParseContext &ctx)
         case 42:
             ellipse.endParam = r.ValueDouble();
             break;
+        case 31:
+            majorZ = r.ValueDouble();
+            break;
+        case 210:
+        case 220:
         case 230:
-            extrusionZ = r.ValueDouble();
+            extrusion.Take(code, r.ValueDouble());
             break;
         default:
             ReadCommonGroup(ctx, ellipse, invisible);
             break;
         }
     });
-    // Centre and major axis are world coordinates whatever the extrusion; an ellipse seen from
-    // below runs clockwise, so parameter t there is -t in the usual counter-clockwise form.
-    if (extrusionZ < 0) {
-        const double start = -ellipse.endParam;
-        ellipse.endParam = -ellipse.startParam;
-        ellipse.startParam = start;
+    // Centre and major axis are world coordinates whatever the extrusion, but the minor axis is
+    // the normal crossed with the major axis: seen from below the ellipse runs clockwise, and a
+    // tilted one is seen flattened. Its axes seen from above are conjugate semi-diameters.
+    const Ocs ocs(extrusion);
+    if (!ocs.IsWorld()) {
+        const double *n = ocs.Normal();
+        const double ratio = ellipse.axisRatio;
+        const double minorX = ratio * (n[1] * majorZ - n[2] * ellipse.majorY);
+        const double minorY = ratio * (n[2] * ellipse.majorX - n[0] * majorZ);
+        const EllipseAxes axes = AxesOfConjugates(ellipse.majorX, ellipse.majorY, minorX, minorY);
+        const bool full = ellipse.endParam - ellipse.startParam >= TwoPi || ellipse.startParam == ellipse.endParam;
+        const double start = ellipse.startParam, end = ellipse.endParam;
+        ellipse.majorX = axes.majorX;
+        ellipse.majorY = axes.majorY;
+        ellipse.axisRatio = axes.ratio;
+        if (full) {
+            ellipse.startParam = 0;
+            ellipse.endParam = TwoPi;
+        } else {
+            ellipse.startParam = axes.clockwise ? -(end - axes.t0) : start - axes.t0;
+            ellipse.endParam = axes.clockwise ? -(start - axes.t0) : end - axes.t0;
+        }
     }
     // An invisible ellipse is not kept and adds nothing to the extents.
     if (invisible)

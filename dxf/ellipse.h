@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dxf/box.h"
 #include "dxf/entity_common.h"
 #include "dxf/insert.h"
 
@@ -18,6 +19,9 @@ struct Ellipse1 : EntityCommon {
 };
 
 void ParseEllipse(ParseContext &ctx);
+
+// Grows a box by the part of the ellipse that is drawn.
+void GrowBoxByEllipse(Box &box, const Ellipse1 &ellipse);
 void PlaceForInsert(Ellipse1 &ellipse, const InsertPlacement &placement, ParseState &ps);
 
 } // namespace corvane

@@ -14,6 +14,11 @@ EntityCommon DefaultCommon(DrawingDatabase &db)
     return common;
 }
 
+int32_t TrueColourOf(int32_t value)
+{
+    return value & 0xFFFFFF;
+}
+
 bool ReadCommonGroup(ParseContext &ctx, EntityCommon &common, bool &invisible)
 {
     DxfReader &r = ctx.reader;
@@ -23,6 +28,9 @@ bool ReadCommonGroup(ParseContext &ctx, EntityCommon &common, bool &invisible)
         return true;
     case 62:
         common.colour = r.ValueInt();
+        return true;
+    case 420:
+        common.trueColour = TrueColourOf(r.ValueInt());
         return true;
     case 67:
         common.paperSpace = r.ValueBool();

@@ -481,6 +481,8 @@ void ParseHatch(ParseContext &ctx)
     hatch.patternName = db.names.Intern("ANSI31");
     bool invisible = false;
     bool boundaryRead = false;
+    Extrusion extrusion;
+    double elevation = 0;
     ps.entityBox.Reset();
 
     while (reader.Next()) {
@@ -494,6 +496,14 @@ void ParseHatch(ParseContext &ctx)
             break;
         case 70:
             hatch.solidFill = r.ValueInt();
+            break;
+        case 30:
+            elevation = r.ValueDouble();
+            break;
+        case 210:
+        case 220:
+        case 230:
+            extrusion.Take(r.GroupCode(), r.ValueDouble());
             break;
         case 91:
             // One boundary section per hatch; its paths hold the only boundary data.
@@ -510,6 +520,10 @@ void ParseHatch(ParseContext &ctx)
 
     if (invisible)
         return;
+    // The boundary of a hatch of another plane, where the plane shows it.
+    const Ocs ocs(extrusion);
+    for (std::vector<MyPoint> &loop : hatch.loops)
+        PlaceVerticesInPlane(loop, ocs, elevation, ps);
     hatch.blockName = ps.currentBlockName;
     const Hatch &stored = db.hatches.Append(std::move(hatch));
     for (const std::vector<MyPoint> &loop : stored.loops)

@@ -48,11 +48,22 @@ void InsertTransform(const InsertPlacement &p, double x, double y, double &outX,
     outY = ry + p.insertY;
 }
 
-void MirrorForDownwardExtrusion(InsertPlacement &placement)
+void PlaceInsertInPlane(InsertPlacement &placement, const Ocs &ocs, double elevation)
 {
-    placement.insertX = -placement.insertX;
-    placement.scaleX = -placement.scaleX;
-    placement.rotation = -placement.rotation;
+    if (ocs.IsWorld())
+        return;
+    ocs.ToWorld(placement.insertX, placement.insertY, elevation, placement.insertX, placement.insertY);
+    if (!ocs.IsConformal())
+        return;
+    // The plane's projection is a turn, or a mirror of X followed by a turn (the direction the
+    // plane's -X axis shows); a turn after the mirror runs the other way.
+    if (ocs.Mirrors()) {
+        placement.scaleX = -placement.scaleX;
+        placement.rotation = std::remainder(ocs.XAxisAngle() + 3.14159265358979323846 - placement.rotation,
+                                            2 * 3.14159265358979323846);
+    } else {
+        placement.rotation = std::remainder(placement.rotation + ocs.XAxisAngle(), 2 * 3.14159265358979323846);
+    }
 }
 
 InsertArray InsertArray::Of(int32_t columnCount, int32_t rowCount, double columnSpacing, double rowSpacing)
@@ -122,7 +133,8 @@ void ParseInsert(ParseContext &ctx)
     bool invisible = false;
     bool attributesFollow = false;
     double degrees = 0;
-    double extrusionZ = 1;
+    Extrusion extrusion;
+    double elevation = 0;
     r.ReadRecordGroups("an INSERT entity", [&](int code) {
         switch (code) {
         case 2: insert.insertedBlock = db.names.Intern(r.Value()); break;
@@ -138,17 +150,18 @@ void ParseInsert(ParseContext &ctx)
         case 44: insert.columnSpacing = r.ValueDouble(); break;
         case 45: insert.rowSpacing = r.ValueDouble(); break;
         case 62: insert.colour = r.ValueInt(); break;
+        case 420: insert.trueColour = TrueColourOf(r.ValueInt()); break;
         case 8: insert.layer = db.names.Intern(r.Value()); break;
         case 6: insert.lineType = db.names.Intern(r.Value()); break;
         case 60: invisible = r.ValueBool(); break;
         case 66: attributesFollow = r.ValueBool(); break;
-        case 230: extrusionZ = r.ValueDouble(); break;
+        case 30: elevation = r.ValueDouble(); break;
+        case 210: case 220: case 230: extrusion.Take(code, r.ValueDouble()); break;
         default: break;
         }
     });
     insert.placement.rotation = degrees * 3.1415926536 * (1.0 / 180);
-    if (IsDownwardExtrusion(extrusionZ))
-        MirrorForDownwardExtrusion(insert.placement);
+    PlaceInsertInPlane(insert.placement, Ocs(extrusion), elevation);
     if (invisible) {
         // The attributes of an invisible insert are hidden with it.
         ps.attributeSuppression = attributesFollow;
@@ -183,7 +196,8 @@ void ParseNestedInsert(ParseContext &ctx)
     nested.enclosingBaseX = ps.blockBaseX;
     nested.enclosingBaseY = ps.blockBaseY;
     double degrees = 0;
-    double extrusionZ = 1;
+    Extrusion extrusion;
+    double elevation = 0;
     int32_t columns = 1, rows = 1;
     double columnSpacing = 0, rowSpacing = 0;
     r.ReadRecordGroups("an INSERT entity", [&](int code) {
@@ -198,13 +212,13 @@ void ParseNestedInsert(ParseContext &ctx)
         case 71: rows = r.ValueInt(); break;
         case 44: columnSpacing = r.ValueDouble(); break;
         case 45: rowSpacing = r.ValueDouble(); break;
-        case 230: extrusionZ = r.ValueDouble(); break;
+        case 30: elevation = r.ValueDouble(); break;
+        case 210: case 220: case 230: extrusion.Take(code, r.ValueDouble()); break;
         default: break;
         }
     });
     nested.placement.rotation = degrees * 3.1415926536 * (1.0 / 180);
-    if (IsDownwardExtrusion(extrusionZ))
-        MirrorForDownwardExtrusion(nested.placement);
+    PlaceInsertInPlane(nested.placement, Ocs(extrusion), elevation);
     nested.array = InsertArray::Of(columns, rows, columnSpacing, rowSpacing);
     ps.nestedInserts.push_back(std::move(nested));
 }

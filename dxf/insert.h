@@ -2,6 +2,7 @@
 
 #include "dxf/entity_common.h"
 #include "dxf/entity_list.h"
+#include "dxf/ocs.h"
 
 #include <span>
 #include <unordered_map>
@@ -25,16 +26,10 @@ struct InsertPlacement {
 };
 void InsertTransform(const InsertPlacement &placement, double x, double y, double &outX, double &outY);
 
-// An extrusion of (0, 0, -1): the entity lies in the plane seen from below, whose X axis is
-// the world's -X. Only that direction is told apart; other tilted planes are drawn as read.
-inline bool IsDownwardExtrusion(double z)
-{
-    return z < 0 && (z + 1 < 0.01 && z + 1 > -0.01);
-}
-
-// An insert seen from below, in world terms: the insertion point and the block's X axis
-// mirrored, the turn reversed.
-void MirrorForDownwardExtrusion(InsertPlacement &placement);
+// An insert of another plane (its extrusion), seen from above: its insertion point placed in the
+// plane, and its block turned with the plane's X axis; seen from below the block is mirrored and
+// its turn reversed. On a tilted plane only the insertion point moves.
+void PlaceInsertInPlane(InsertPlacement &placement, const Ocs &ocs, double elevation);
 
 // One INSERT met outside block definitions (and the inserts dimensions and leaders place). Its
 // block's entities are drawn once for every insert of the block, and once for every cell of an
@@ -49,6 +44,7 @@ struct Insert {
     double columnSpacing = 0;  // 44
     double rowSpacing = 0;     // 45
     int32_t colour = ColourByLayer; // 62
+    int32_t trueColour = NoTrueColour; // 420
     Name layer;                // 8
     Name lineType;             // 6
     bool generated = false;    // made by the reader for a dimension or a leader arrow

@@ -53,6 +53,12 @@ void ParseLayer(ParseContext &ctx)
         case 370:
             layer.lineWeight = r.ValueInt();
             break;
+        case 420:
+            layer.trueColour = TrueColourOf(r.ValueInt());
+            break;
+        case 5:
+            layer.handle = ctx.db.names.Intern(r.Value());
+            break;
         default:
             break;
         }

@@ -14,6 +14,8 @@ struct Layer {
     int32_t colour = 0;    // 62; negative means the layer is off
     Name lineType;         // 6
     int32_t lineWeight = -1; // 370
+    int32_t trueColour = NoTrueColour; // 420, wins over the colour number when present
+    Name handle;           // 5, which viewports name in their frozen-layer lists
 
     // Bit 1 of the standard flags: 5 (frozen and locked) is frozen as much as 1 is.
     bool IsFrozen() const { return (flags & 1) != 0; }

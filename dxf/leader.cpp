@@ -84,6 +84,7 @@ void AppendArrow(DrawingDatabase &db, ParseState &ps, const Leader &leader, char
     arrow.placement.scaleX = arrow.placement.scaleY = static_cast<double>(arrowSize * arrowScale);
     arrow.placement.rotation = ArrowAngle(leader);
     arrow.colour = leader.colour;
+    arrow.trueColour = leader.trueColour;
     arrow.lineType = leader.lineType;
     // The arrow goes on the leader's layer; a leader on layer "0" with a colour of its own puts
     // it on "-1", a layer no table holds.

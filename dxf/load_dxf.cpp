@@ -180,6 +180,7 @@ public:
         defaultLayer.lineType = m_db.names.Intern("Continuous");
         defaultLayer.lineWeight = -3;
         m_db.layers.Append(std::move(defaultLayer));
+        ResolveViewportLayers(m_db);
 
         if (m_db.tileMode == 0) {
             m_db.paperOwnerHandle = SpaceOwnerHandle("*PAPER_SPACE", "paperowner");

@@ -24,6 +24,8 @@ void ParseLwpolyline(ParseContext &ctx)
     // count cannot allocate more than the file's own vertices. No group 90 reads no vertex.
     int64_t declared = 0;
     std::vector<MyPoint> &vertices = polyline.vertices;
+    Extrusion extrusion;
+    double elevation = 0;
     ps.entityBox.Reset();
 
     // ReadRecordGroups cannot stop before the next group 0, which a surplus vertex needs.
@@ -66,6 +68,14 @@ void ParseLwpolyline(ParseContext &ctx)
         case 370:
             polyline.lineWeight = r.ValueInt();
             break;
+        case 38:
+            elevation = r.ValueDouble();
+            break;
+        case 210:
+        case 220:
+        case 230:
+            extrusion.Take(code, r.ValueDouble());
+            break;
         default:
             ReadCommonGroup(ctx, polyline, invisible);
             break;
@@ -80,6 +90,7 @@ void ParseLwpolyline(ParseContext &ctx)
     // pattern, which does not open it).
     if ((flags & 1) && !vertices.empty())
         vertices.push_back({vertices.front().x, vertices.front().y, 0});
+    PlaceVerticesInPlane(vertices, Ocs(extrusion), elevation, ps);
 
     if (invisible)
         return;
@@ -136,6 +147,47 @@ void GrowBoxByPolyline(Box &box, std::span<const MyPoint> vertices)
         if (a2 < a1)
             a2 += TwoPi;
         GrowBoxByArcExtremes(box, cx, cy, radius, a1, a2);
+    }
+}
+
+void PlaceVerticesInPlane(std::vector<MyPoint> &vertices, const Ocs &ocs, double z, const ParseState &ps)
+{
+    if (ocs.IsWorld())
+        return;
+    if (!ocs.IsConformal()) {
+        // Arcs of a tilted plane are flattened first, in the plane, a point every 1/32 turn.
+        std::vector<MyPoint> flat;
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            const MyPoint &a = vertices[i];
+            flat.push_back({a.x, a.y, 0});
+            if (i + 1 >= vertices.size() || a.bulge == 0)
+                continue;
+            const MyPoint &b = vertices[i + 1];
+            const double sweep = 4 * std::atan(a.bulge);
+            const double chord = std::hypot(b.x - a.x, b.y - a.y);
+            if (chord == 0)
+                continue;
+            const double radius = chord / (2 * std::sin(std::abs(sweep) / 2));
+            // The centre lies on the chord's perpendicular bisector, on the bulge's left for a
+            // counter-clockwise arc.
+            const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+            const double offset = radius * std::cos(sweep / 2) * (a.bulge > 0 ? 1 : -1);
+            const double nx = -(b.y - a.y) / chord, ny = (b.x - a.x) / chord;
+            const double cx = mx + nx * offset, cy = my + ny * offset;
+            const double start = std::atan2(a.y - cy, a.x - cx);
+            const int steps = std::max(2, static_cast<int>(std::ceil(std::abs(sweep) / (TwoPi / 32))));
+            for (int k = 1; k < steps; ++k) {
+                const double angle = start + sweep * k / steps;
+                flat.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle), 0});
+            }
+        }
+        vertices = std::move(flat);
+    }
+    const bool reverse = ocs.Mirrors();
+    for (MyPoint &v : vertices) {
+        ps.PlaceInPlane(ocs, v.x, v.y, z);
+        if (reverse)
+            v.bulge = -v.bulge;
     }
 }
 

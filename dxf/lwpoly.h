@@ -3,6 +3,7 @@
 #include "dxf/box.h"
 #include "dxf/entity_common.h"
 #include "dxf/insert.h"
+#include "dxf/ocs.h"
 
 #include <span>
 #include <vector>
@@ -33,5 +34,10 @@ void GrowBoxByPolyline(Box &box, std::span<const MyPoint> vertices);
 // Maps a vertex chain by an insert, shifted by minus the current block base, growing the entity
 // box by every mapped vertex. A mirroring insert reverses the sense of every bulge.
 void PlaceVerticesForInsert(std::vector<MyPoint> &vertices, const InsertPlacement &placement, ParseState &ps);
+
+// Moves a vertex chain of an entity's plane (at elevation z) to where the plane puts it. A plane
+// seen from below reverses every bulge; on a tilted plane arcs are no longer circular and their
+// segments become runs of straight ones.
+void PlaceVerticesInPlane(std::vector<MyPoint> &vertices, const Ocs &ocs, double z, const ParseState &ps);
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "dxf/box.h"
 #include "dxf/insert.h"
 #include "dxf/name_pool.h"
+#include "dxf/ocs.h"
 #include "dxf/text_layout.h"
 
 #include <cstddef>
@@ -67,6 +68,17 @@ public:
     void PlaceInCurrentBlock(const InsertPlacement &placement, double &x, double &y) const
     {
         InsertTransform(placement, x, y, x, y);
+        x -= blockBaseX;
+        y -= blockBaseY;
+    }
+    // A point of an entity's plane, read as block coordinates, moved to where the plane puts it
+    // seen from above; the mapping acts on the file's coordinates, before the block base is
+    // taken off.
+    void PlaceInPlane(const Ocs &ocs, double &x, double &y, double z) const
+    {
+        if (ocs.IsWorld())
+            return;
+        ocs.ToWorld(x + blockBaseX, y + blockBaseY, z, x, y);
         x -= blockBaseX;
         y -= blockBaseY;
     }

@@ -14,6 +14,7 @@ namespace {
 
 // POLYLINE header flags (group 70).
 constexpr int32_t Closed = 1; // a polyline, or a polygon mesh in its M direction
+constexpr int32_t Polyline3D = 8;
 constexpr int32_t PolygonMesh = 16;
 constexpr int32_t ClosedInN = 32;
 constexpr int32_t PolyfaceMesh = 64;
@@ -115,6 +116,8 @@ void ParsePolyline(ParseContext &ctx)
     int32_t meshM = 0;
     int32_t meshN = 0;
     std::vector<RawVertex> raw;
+    Extrusion extrusion;
+    double elevation = 0; // the Z of the header's elevation point
     ps.entityBox.Reset();
 
     for (;;) {
@@ -172,6 +175,16 @@ void ParsePolyline(ParseContext &ctx)
             if (inVertex)
                 raw.back().point.bulge = r.ValueDouble();
             break;
+        case 30:
+            if (!inVertex)
+                elevation = r.ValueDouble();
+            break;
+        case 210:
+        case 220:
+        case 230:
+            if (!inVertex)
+                extrusion.Take(r.GroupCode(), r.ValueDouble());
+            break;
         case 40:
             // The last start width read wins, a VERTEX's over the header's.
             polyline.width = static_cast<float>(r.ValueDouble());
@@ -198,6 +211,10 @@ void ParsePolyline(ParseContext &ctx)
             chain.push_back(v.point);
         if (flags & Closed)
             CloseChain(chain);
+        // A 2D polyline lies in the plane of its extrusion; 3D polylines and meshes are given in
+        // world coordinates.
+        if (!(flags & Polyline3D))
+            PlaceVerticesInPlane(chain, Ocs(extrusion), elevation, ps);
     }
 
     if (invisible)

@@ -4,6 +4,8 @@
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
+#include <utility>
+
 namespace corvane {
 
 void AppendArrowheadBlock(DrawingDatabase &db)
@@ -43,6 +45,8 @@ bool ParseCorners(ParseContext &ctx, Solid &q, const char *what, int32_t *edgeFl
     bool invisible = false;
     bool hasX4 = false;
     bool hasY4 = false;
+    Extrusion extrusion;
+    double elevation = 0;
     ps.entityBox.Reset();
     auto x = [&](double &field) {
         field = r.ValueDouble() - ps.blockBaseX;
@@ -62,6 +66,14 @@ bool ParseCorners(ParseContext &ctx, Solid &q, const char *what, int32_t *edgeFl
         case 22: y(q.y3); break;
         case 13: x(q.x4); hasX4 = true; break;
         case 23: y(q.y4); hasY4 = true; break;
+        case 30:
+            elevation = r.ValueDouble();
+            break;
+        case 210:
+        case 220:
+        case 230:
+            extrusion.Take(code, r.ValueDouble());
+            break;
         case 70:
             if (edgeFlags) {
                 *edgeFlags = r.ValueInt();
@@ -77,6 +89,15 @@ bool ParseCorners(ParseContext &ctx, Solid &q, const char *what, int32_t *edgeFl
         q.x4 = q.x3;
     if (!hasY4)
         q.y4 = q.y3;
+    // The corners of a face of another plane, where the plane shows them.
+    if (const Ocs ocs(extrusion); !ocs.IsWorld()) {
+        ps.entityBox.Reset();
+        for (auto [x, y] : {std::pair{&q.x1, &q.y1}, std::pair{&q.x2, &q.y2}, std::pair{&q.x3, &q.y3},
+                            std::pair{&q.x4, &q.y4}}) {
+            ps.PlaceInPlane(ocs, *x, *y, elevation);
+            ps.entityBox.Grow(*x, *y);
+        }
+    }
     q.blockName = ps.currentBlockName;
     return !invisible;
 }

@@ -3,6 +3,7 @@
 #include "dxf/box.h"
 #include "dxf/entity_common.h"
 #include "dxf/insert.h"
+#include "dxf/ocs.h"
 
 #include <string>
 
@@ -24,6 +25,15 @@ struct Text1 : EntityCommon {
     double alignX = 0;          // 11, the insertion point when absent
     double alignY = 0;          // 21
 };
+
+// Text generation flags (group 71): the text is mirrored along its baseline (backward) or across
+// it (upside down).
+inline constexpr int32_t TextBackward = 2;
+inline constexpr int32_t TextUpsideDown = 4;
+
+// Moves a text of an entity's plane to where the plane shows it from above: its points placed,
+// its direction turned; seen from below it reads mirrored.
+void PlaceTextInPlane(Text1 &text, const Ocs &ocs, double elevation, const ParseState &ps);
 
 // TEXT and ATTRIB. Empty texts, invisible ones, attributes flagged invisible (70 = 1) and the
 // attributes of an invisible insert are not kept.

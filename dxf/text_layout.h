@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dxf/box.h"
+#include "dxf/mtext_content.h"
 
 #include <functional>
 #include <string>
@@ -18,8 +19,12 @@ struct Mtext;
 class TextMetrics {
 public:
     virtual ~TextMetrics() = default;
-    // The advance of one line drawn at height 1 (drawing units), in the face `styleFace` when that
-    // is installed, otherwise in the renderer's default face.
+    // The advance of a piece of MTEXT drawn at height 1 (drawing units) in its format's face
+    // (when that is installed, else in `styleFace` when that is, else in the renderer's default
+    // face), bold and italic as the format says. Exact: the MTEXT layout adds pieces up.
+    virtual double Advance(std::string_view utf8, std::string_view styleFace, const MtextFormat &format) = 0;
+    // The width one line of text takes at height 1 in `styleFace` (or the default face): its
+    // advance with an allowance for the rounding of small sizes and glyphs that overhang.
     virtual double LineWidth(std::string_view utf8, std::string_view styleFace) = 0;
 };
 
@@ -27,15 +32,19 @@ public:
 // is high, wider than the letters of the usual faces.
 class EstimatedTextMetrics final : public TextMetrics {
 public:
+    double Advance(std::string_view utf8, std::string_view styleFace, const MtextFormat &format) override;
     double LineWidth(std::string_view utf8, std::string_view styleFace) override;
 };
+
+// The allowance LineWidth adds to an advance: a share of it and a part of the height.
+inline constexpr double TextWidthAllowance = 1.06;
+inline constexpr double TextOverhangAllowance = 0.15; // in text heights
 
 // How far a line reaches above and below its baseline, in text heights, at the renderer's 1.3
 // em: the ascent and descent of the usual faces with a little to spare.
 inline constexpr double TextAscent = 1.25;
 inline constexpr double TextDescent = 0.35;
 
-enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Baseline, Bottom };
 
 // Where a single-line text is anchored in drawing units and how it hangs from that point.
@@ -51,29 +60,62 @@ TextPlacement SingleLinePlacement(const Text1 &text);
 // names, turned with it.
 void GrowTextBox(Box &box, const Text1 &text, TextMetrics &metrics);
 
-// The width of a line in drawing units when drawn at the text's own height.
-using LineMeasure = std::function<double(std::string_view)>;
+// How wide a piece of MTEXT comes out, at height 1 (drawing units), in the face, weight and
+// slant of its format; the layout multiplies by the piece's height.
+using MtextMeasure = std::function<double(std::string_view text, const MtextFormat &format)>;
 
-// Breaks a line at spaces so that no piece is wider than `limit`; a single word wider than that
-// stays whole. A limit of 0 or less never breaks.
-void WrapLine(const std::string &line, double limit, const LineMeasure &measure, std::vector<std::string> &out);
+// Line spacing of MTEXT: baselines lie 5/3 of the text height apart at a spacing factor of 1.
+inline constexpr double MtextLinePitch = 5.0 / 3.0;
+// Stacked fractions are drawn at this share of the height around them.
+inline constexpr double MtextStackScale = 0.7;
 
-// The lines of an MTEXT as they are drawn, and where the first one is anchored: every "\P" breaks
-// a line, stacked fractions become two lines, inline codes are gone and special characters
-// decoded; lines wider than the reference width wrap. Each further line lies 1.7 heights further
-// along `down`, a quarter turn clockwise from the text's direction.
-struct MtextLayout {
-    std::vector<std::string> lines;
-    float startX = 0; // the anchor of the first line
-    float startY = 0;
-    double downAngle = 0; // radians
-    HAlign horizontal = HAlign::Left;
-    VAlign vertical = VAlign::Top;
+// One piece of a laid-out MTEXT: characters in one format, or a straight rule (a fraction's
+// bar, an overline). Positions are in the frame of the text: x along the text from the frame's
+// left edge, y down from its top, in drawing units.
+struct MtextRun {
+    enum class Kind : uint8_t { Text, Rule };
+    Kind kind = Kind::Text;
+    std::string text;
+    double x = 0;  // the start of the baseline (a rule's first end)
+    double y = 0;
+    double x2 = 0; // a rule's other end
+    double y2 = 0;
+    double width = 0; // the text's advance
+    MtextFormat format;
 };
-// `measure` may be empty: nothing wraps.
-MtextLayout LayOutMtext(const Mtext &mtext, const LineMeasure &measure);
 
-// Grows a box by an MTEXT's ink, laid out as the renderer lays it out.
+// A column of the frame, for masks: its left edge, width and the depth its lines reach.
+struct MtextColumnBox {
+    double x = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// An MTEXT laid out once for its box and its drawing: paragraphs split at "\P", lines wrapped at
+// the reference width (or the column width) in the measured widths of their pieces, baselines
+// 5/3 of the height times the spacing factor apart (further for taller characters unless the
+// spacing is exact), lines flowing into the next column where a column's height is reached or
+// "\N" asks, each line placed in its column by its paragraph's alignment, and the whole frame
+// hung from the insertion point by the attachment.
+struct MtextLayout {
+    std::vector<MtextRun> runs;
+    std::vector<MtextColumnBox> columns;
+    double width = 0;   // of the frame, every column and gutter
+    double height = 0;  // to the deepest baseline
+    double anchorX = 0; // the frame point that lies on the insertion point
+    double anchorY = 0;
+    double insertX = 0; // the insertion point, drawing units
+    double insertY = 0;
+    double angle = 0;   // the text's direction, radians
+
+    // The drawing point of a frame point.
+    void ToDrawing(double fx, double fy, double &x, double &y) const;
+};
+// `measure` may be empty: every character is then as wide as it is high.
+MtextLayout LayOutMtext(const Mtext &mtext, const MtextMeasure &measure);
+
+// Grows a box by an MTEXT's ink, laid out as the renderer lays it out: every run with the
+// ascent and descent of its height, and the background mask when there is one.
 void GrowMtextBox(Box &box, const Mtext &mtext, std::string_view styleFace, TextMetrics &metrics);
 
 } // namespace corvane

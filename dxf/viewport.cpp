@@ -4,6 +4,8 @@
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
+#include <unordered_map>
+
 namespace corvane {
 
 void ParseViewport(ParseContext &ctx)
@@ -34,6 +36,7 @@ void ParseViewport(ParseContext &ctx)
         case 12: v.viewCentreX = r.ValueDouble() - ps.blockBaseX; break;
         case 22: v.viewCentreY = r.ValueDouble() - ps.blockBaseY; break;
         case 45: v.viewHeight = r.ValueDouble(); break;
+        case 341: v.frozenLayerHandles.push_back(db.names.Intern(r.Value())); break;
         case 1040:
             // Older files keep the view in extended data: height, then centre X and Y.
             switch (++extendedReals) {
@@ -52,6 +55,22 @@ void ParseViewport(ParseContext &ctx)
     if (ratio > 0 && ratio != 1) {
         v.blockName = ps.currentBlockName;
         db.viewports.Append(std::move(v));
+    }
+}
+
+void ResolveViewportLayers(DrawingDatabase &db)
+{
+    std::unordered_map<std::string_view, Name> byHandle;
+    for (const Layer &layer : db.layers) {
+        if (!layer.handle.IsEmpty())
+            byHandle.try_emplace(layer.handle.View(), layer.name);
+    }
+    for (Viewport &viewport : db.viewports) {
+        viewport.frozenLayers.clear();
+        for (const Name &handle : viewport.frozenLayerHandles) {
+            if (const auto found = byHandle.find(handle.View()); found != byHandle.end())
+                viewport.frozenLayers.push_back(found->second);
+        }
     }
 }
 

@@ -55,9 +55,11 @@ Rgb DimensionColour(DrawContext &ctx, const Dimens &dim)
 {
     if (ctx.options.colorMode == 0)
         return AciPalette(0);
+    if (dim.trueColour != NoTrueColour)
+        return TrueColourRgb(dim.trueColour);
     if (dim.colour == ColourByBlock || dim.colour == ColourByLayer) {
         const Layer *found = ctx.db.layers.Lookup(dim.layer);
-        return found && found->name == dim.layer ? AciPalette(found->colour) : AciPalette(0);
+        return found && found->name == dim.layer ? LayerColour(*found) : AciPalette(0);
     }
     return AciPalette(dim.colour);
 }
@@ -253,7 +255,7 @@ void DrawDimension(DrawContext &ctx, const Dimens &dim)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, dim.colour, dim.layer, dim.lineType, *canvas))
+    if (!SetEntityPen(ctx, dim, *canvas))
         return;
     const Rgb colour = DimensionColour(ctx, dim);
     canvas->SetBrush({colour, BrushStyle::Solid});
@@ -283,7 +285,7 @@ void DrawLeader(DrawContext &ctx, const Leader &leader)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, leader.colour, leader.layer, leader.lineType, *canvas))
+    if (!SetEntityPen(ctx, leader, *canvas))
         return;
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 

@@ -71,7 +71,10 @@ enum class BackgroundMode { Transparent, Opaque };
 
 // A font as GDI describes one. A negative height is the character height (the em size) in
 // pixels, a positive one the cell height; a width of 0 keeps the face's own proportions;
-// escapement turns the text counter-clockwise in tenths of a degree.
+// escapement turns the text counter-clockwise in tenths of a degree. A mirrored text is
+// reflected across the line through its reference point at right angles to its escapement: it
+// runs the other way from that point with its letters reversed, its top on the same side.
+// Alignment flags keep their meaning in the text's own frame (left is where the text starts).
 struct FontDesc {
     int height = 0;
     int width = 0;
@@ -81,8 +84,20 @@ struct FontDesc {
     bool underline = false;
     bool strikeOut = false;
     std::string face = "Arial";
+    bool mirrored = false;
     friend bool operator==(const FontDesc &, const FontDesc &) = default;
 };
+
+// For targets that cannot reflect text: the alignment that puts an unmirrored text of the same
+// escapement over the area the mirrored one covers, so it stays readable in its place.
+inline uint32_t AlignInPlaceOfMirrored(uint32_t align)
+{
+    const uint32_t horizontal = align & TextAlignHorizontalMask;
+    const uint32_t swapped = horizontal == TextAlignLeft    ? TextAlignRight
+                             : horizontal == TextAlignRight ? TextAlignLeft
+                                                            : horizontal;
+    return (align & ~TextAlignHorizontalMask) | swapped;
+}
 
 // A view of 24-bit RGB pixels, rows top to bottom, for copying a bitmap onto a canvas.
 struct RgbImageView {

@@ -10,10 +10,6 @@ namespace {
 // the drawers give a text of height h a character height of 1.3 h.
 constexpr int ReferenceHeight = 1000;
 constexpr double EmPerHeight = 1.3;
-// Small sizes round each advance to the pixel grid and glyphs may overhang their advance; this
-// much more than the large-size advance covers both.
-constexpr double WidthAllowance = 1.06;
-constexpr double OverhangAllowance = 0.15; // in text heights
 
 // The next code point of UTF-8 text, or U+FFFD for a broken sequence; moves `at` past it.
 char32_t NextCodePoint(std::string_view text, size_t &at)
@@ -39,26 +35,39 @@ CanvasTextMetrics::CanvasTextMetrics(Canvas &canvas, std::string defaultFace)
 {
 }
 
+std::string CanvasTextMetrics::StyleFace(std::string_view styleFace) const
+{
+    return !styleFace.empty() && m_canvas.IsFontAvailable(styleFace) ? std::string(styleFace) : m_defaultFace;
+}
+
 const std::string &CanvasTextMetrics::FaceFor(std::string_view styleFace)
 {
     if (styleFace.empty())
         return m_defaultFace;
     auto found = m_faces.find(std::string(styleFace));
-    if (found == m_faces.end()) {
-        const bool installed = m_canvas.IsFontAvailable(styleFace);
-        found = m_faces.emplace(std::string(styleFace), installed ? std::string(styleFace) : m_defaultFace).first;
-    }
+    if (found == m_faces.end())
+        found = m_faces.emplace(std::string(styleFace), StyleFace(styleFace)).first;
     return found->second;
 }
 
-double CanvasTextMetrics::Advance(const std::string &face, char32_t character)
+FontDesc CanvasTextMetrics::RunFont(Canvas &canvas, const FontDesc &base, const MtextFormat &format)
 {
-    auto &advances = m_advances[face];
+    FontDesc font = base;
+    if (!format.face.empty() && canvas.IsFontAvailable(format.face))
+        font.face = format.face;
+    font.weight = format.bold ? 700 : 400;
+    font.italic = format.italic;
+    font.underline = format.underline;
+    font.strikeOut = format.strike;
+    return font;
+}
+
+double CanvasTextMetrics::CharacterAdvance(const FontDesc &font, char32_t character)
+{
+    // Under- and strike-lines do not change advances: the key leaves them out.
+    auto &advances = m_advances[font.face + (font.weight >= 600 ? "|b" : "|") + (font.italic ? "i" : "")];
     if (const auto found = advances.find(character); found != advances.end())
         return found->second;
-    FontDesc font;
-    font.face = face;
-    font.height = -static_cast<int>(ReferenceHeight * EmPerHeight);
     if (!(m_canvas.CurrentFont() == font))
         m_canvas.SetFont(font);
     std::string utf8;
@@ -68,15 +77,26 @@ double CanvasTextMetrics::Advance(const std::string &face, char32_t character)
     return advance;
 }
 
+double CanvasTextMetrics::Advance(std::string_view utf8, std::string_view styleFace, const MtextFormat &format)
+{
+    if (utf8.empty())
+        return 0;
+    FontDesc base;
+    base.face = FaceFor(styleFace);
+    FontDesc font = RunFont(m_canvas, base, format);
+    font.underline = font.strikeOut = false;
+    font.height = -static_cast<int>(ReferenceHeight * EmPerHeight);
+    double advance = 0;
+    for (size_t at = 0; at < utf8.size();)
+        advance += CharacterAdvance(font, NextCodePoint(utf8, at));
+    return advance;
+}
+
 double CanvasTextMetrics::LineWidth(std::string_view utf8, std::string_view styleFace)
 {
     if (utf8.empty())
         return 0;
-    const std::string &face = FaceFor(styleFace);
-    double advance = 0;
-    for (size_t at = 0; at < utf8.size();)
-        advance += Advance(face, NextCodePoint(utf8, at));
-    return advance * WidthAllowance + OverhangAllowance;
+    return Advance(utf8, styleFace, MtextFormat{}) * TextWidthAllowance + TextOverhangAllowance;
 }
 
 } // namespace corvane

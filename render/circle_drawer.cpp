@@ -16,7 +16,7 @@ void DrawCircle(DrawContext &ctx, const Circle &circle)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, circle.colour, circle.layer, circle.lineType, *canvas))
+    if (!SetEntityPen(ctx, circle, *canvas))
         return;
     // Hollow: the canvas ellipse would otherwise fill the circle.
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
@@ -52,7 +52,7 @@ void DrawArc(DrawContext &ctx, const Arc1 &arc)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, arc.colour, arc.layer, arc.lineType, *canvas))
+    if (!SetEntityPen(ctx, arc, *canvas))
         return;
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 

@@ -49,6 +49,8 @@ struct DrawContext {
     ViewportContent viewportContent = ViewportContent::ModelBitmap;
     // Shared by every pass of one render; none: no limit.
     InstanceBudget *instanceBudget = nullptr;
+    // The viewport whose model the viewport pass is drawing: the layers it freezes stay hidden.
+    const Viewport *viewport = nullptr;
 
     // Called by long loops now and then.
     void CheckCancel() const

@@ -30,7 +30,7 @@ void DrawEllipse(DrawContext &ctx, const Ellipse1 &ellipse)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, ellipse.colour, ellipse.layer, ellipse.lineType, *canvas))
+    if (!SetEntityPen(ctx, ellipse, *canvas))
         return;
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 

@@ -284,7 +284,8 @@ void EmfCanvas::UseFont()
 
 void EmfCanvas::UseTextSettings()
 {
-    const uint32_t align = CurrentTextAlign();
+    // The picture keeps a mirrored text readable, in its place.
+    const uint32_t align = CurrentFont().mirrored ? AlignInPlaceOfMirrored(CurrentTextAlign()) : CurrentTextAlign();
     if (m_writtenAlign != align) {
         BeginRecord(emf::SetTextAlign);
         m_out.U32(align);

@@ -11,6 +11,8 @@ Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record)
     // switched off, even for entities that carry a colour of their own.
     if (const Layer *layer = db.layers.FindLayer(record.layer); layer && (layer->IsFrozen() || layer->IsOff()))
         return nullptr;
+    if (FrozenInViewport(ctx, record.layer))
+        return nullptr;
 
     if (db.tileMode != 0)
         return &ctx.canvas;
@@ -128,9 +130,11 @@ bool SpendInstance(DrawContext &ctx, const Insert &insert)
 
 bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Insert &insert, Canvas &canvas)
 {
+    // A true colour of the record's own still wins over what the insert passes on.
     if (!(insert.layer == "0") && record.layer == "0")
-        return SetEntityPen(ctx, insert.colour, insert.layer, insert.lineType, canvas);
-    return SetEntityPen(ctx, record.colour, record.layer, record.lineType, canvas);
+        return SetEntityPen(ctx, insert.colour, insert.layer, insert.lineType, canvas,
+                            record.trueColour != NoTrueColour ? record.trueColour : insert.trueColour);
+    return SetEntityPen(ctx, record, canvas);
 }
 
 DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y)

@@ -10,6 +10,12 @@ namespace corvane {
 // model-space entities only, onto the model canvas.
 Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record);
 
+// True while the viewport pass draws a viewport that freezes this layer.
+inline bool FrozenInViewport(const DrawContext &ctx, std::string_view layer)
+{
+    return ctx.viewport && ctx.viewport->Freezes(layer);
+}
+
 } // namespace corvane
 
 namespace corvane {
@@ -76,6 +82,8 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
         if ((++visited & 255) == 0)
             ctx.CheckCancel();
         const Insert &insert = inserts[position];
+        if (FrozenInViewport(ctx, insert.layer))
+            continue;
         if (!prepare(insert))
             return;
         const InsertArray array = ArrayOf(insert);

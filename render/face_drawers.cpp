@@ -26,6 +26,12 @@ bool TakesInsertAttributes(const EntityCommon &record, const Insert &insert)
     return !(insert.layer == "0") && record.layer == "0";
 }
 
+// The fill an insert passes on, unless the record's own true colour wins over it.
+std::optional<Rgb> PassedFillColour(DrawContext &ctx, const EntityCommon &record, const Insert &insert)
+{
+    return record.trueColour != NoTrueColour ? EntityFillColour(ctx, record) : InsertFillColour(ctx, insert);
+}
+
 // A block record whose block no insert places is never drawn; passing it over before the pen and
 // brush are touched keeps such records (the arrowhead every drawing carries) out of the picture's
 // state changes.
@@ -47,7 +53,7 @@ std::optional<Rgb> LayerFillColour(DrawContext &ctx, std::string_view layer)
         return AciPalette(0);
     if (found->IsOff())
         return std::nullopt;
-    return AciPalette(found->colour);
+    return LayerColour(*found);
 }
 
 void SetBrushIfChanged(Canvas &canvas, const Brush &brush)
@@ -99,7 +105,7 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
     Canvas *canvas = SpaceFilter(ctx, hatch);
     if (!canvas)
         return;
-    const std::optional<Rgb> colour = EntityFillColour(ctx, hatch.colour, hatch.layer);
+    const std::optional<Rgb> colour = EntityFillColour(ctx, hatch);
     if (!colour)
         return;
     DrawerStateRestore restore(*canvas);
@@ -116,7 +122,7 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
         [&](const Insert &insert) {
             Brush brush = own;
             if (TakesInsertAttributes(hatch, insert)) {
-                const std::optional<Rgb> passed = InsertFillColour(ctx, insert);
+                const std::optional<Rgb> passed = PassedFillColour(ctx, hatch, insert);
                 if (!passed)
                     return false;
                 brush.colour = ForColourMode(ctx, *passed);
@@ -163,8 +169,8 @@ void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetQuadPenAndBrush(ctx, *canvas, EntityFillColour(ctx, q.colour, q.layer),
-                            [&] { return SetEntityPen(ctx, q.colour, q.layer, q.lineType, *canvas); }))
+    if (!SetQuadPenAndBrush(ctx, *canvas, EntityFillColour(ctx, q),
+                            [&] { return SetEntityPen(ctx, q, *canvas); }))
         return;
 
     const double xs[4] = {q.x1, q.x2, q.x3, q.x4};
@@ -180,8 +186,8 @@ void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
     ForEachInstance(
         ctx, *canvas, q,
         [&](const Insert &insert) {
-            const std::optional<Rgb> fill = TakesInsertAttributes(q, insert) ? InsertFillColour(ctx, insert)
-                                                                              : EntityFillColour(ctx, q.colour, q.layer);
+            const std::optional<Rgb> fill = TakesInsertAttributes(q, insert) ? PassedFillColour(ctx, q, insert)
+                                                                              : EntityFillColour(ctx, q);
             return SetQuadPenAndBrush(ctx, *canvas, fill,
                                       [&] { return SetBlockEntityPen(ctx, q, insert, *canvas); });
         },
@@ -222,7 +228,7 @@ void DrawDface(DrawContext &ctx, const Dface &face)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, face.colour, face.layer, face.lineType, *canvas))
+    if (!SetEntityPen(ctx, face, *canvas))
         return;
     const double xs[4] = {face.x1, face.x2, face.x3, face.x4};
     const double ys[4] = {face.y1, face.y2, face.y3, face.y4};
@@ -242,15 +248,22 @@ void DrawDface(DrawContext &ctx, const Dface &face)
 
 } // namespace
 
-std::optional<Rgb> EntityFillColour(DrawContext &ctx, int colour, std::string_view layer)
+std::optional<Rgb> EntityFillColour(DrawContext &ctx, const EntityCommon &record)
 {
-    if (colour != ColourByBlock && colour != ColourByLayer)
-        return AciPalette(colour);
-    return LayerFillColour(ctx, layer);
+    if (record.trueColour != NoTrueColour) {
+        if (const std::optional<Rgb> layer = LayerFillColour(ctx, record.layer); !layer)
+            return std::nullopt;
+        return TrueColourRgb(record.trueColour);
+    }
+    if (record.colour != ColourByBlock && record.colour != ColourByLayer)
+        return AciPalette(record.colour);
+    return LayerFillColour(ctx, record.layer);
 }
 
 std::optional<Rgb> InsertFillColour(DrawContext &ctx, const Insert &insert)
 {
+    if (insert.trueColour != NoTrueColour)
+        return TrueColourRgb(insert.trueColour);
     if (insert.colour == ColourByLayer)
         return LayerFillColour(ctx, insert.layer);
     return AciPalette(insert.colour);

@@ -19,12 +19,13 @@ void DrawSolids(DrawContext &ctx);
 void DrawTraces(DrawContext &ctx);
 void DrawDfaces(DrawContext &ctx);
 
-// The fill colour of an area entity: its own colour number, or for 0 and 256 its layer's colour
-// (black when the layer is unknown). Nothing when the layer is switched off.
-std::optional<Rgb> EntityFillColour(DrawContext &ctx, int colour, std::string_view layer);
+// The fill colour of an area entity: its true colour, its own colour number, or for 0 and 256
+// its layer's colour (black when the layer is unknown). Nothing when the layer is switched off.
+std::optional<Rgb> EntityFillColour(DrawContext &ctx, const EntityCommon &record);
 
-// The fill colour an insert passes on to the layer-"0" entities of its block: only 256 defers to
-// the insert's layer; every other number, 0 included, is taken as it stands.
+// The fill colour an insert passes on to the layer-"0" entities of its block: its true colour,
+// else only 256 defers to the insert's layer; every other number, 0 included, is taken as it
+// stands.
 std::optional<Rgb> InsertFillColour(DrawContext &ctx, const Insert &insert);
 
 } // namespace corvane

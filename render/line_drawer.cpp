@@ -13,7 +13,7 @@ void DrawLine(DrawContext &ctx, const Line &line)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, line.colour, line.layer, line.lineType, *canvas))
+    if (!SetEntityPen(ctx, line, *canvas))
         return;
     if (ctx.options.lineWeightSelect == 0 && line.lineWeight > 0) {
         Pen pen = canvas->CurrentPen();

@@ -40,7 +40,18 @@ int LineWeightToPenWidth(const DrawContext &ctx, int weight)
     return static_cast<int>(std::trunc(static_cast<double>(dots) * factor * 0.0005));
 }
 
-bool SetEntityPen(DrawContext &ctx, int colour, std::string_view layer, std::string_view lineType, Canvas &canvas)
+Rgb LayerColour(const Layer &layer)
+{
+    return layer.trueColour != NoTrueColour ? TrueColourRgb(layer.trueColour) : AciPalette(layer.colour);
+}
+
+bool SetEntityPen(DrawContext &ctx, const EntityCommon &record, Canvas &canvas)
+{
+    return SetEntityPen(ctx, record.colour, record.layer, record.lineType, canvas, record.trueColour);
+}
+
+bool SetEntityPen(DrawContext &ctx, int colour, std::string_view layer, std::string_view lineType, Canvas &canvas,
+                  int32_t trueColour)
 {
     const LayerList &layers = ctx.db.layers;
     Pen pen;
@@ -64,8 +75,11 @@ bool SetEntityPen(DrawContext &ctx, int colour, std::string_view layer, std::str
         else if (found->IsOff())
             pen.colour.reset();
         else
-            pen.colour = AciPalette(found->colour);
+            pen.colour = LayerColour(*found);
     }
+    // The entity's own true colour wins; a layer switched off still hides the entity.
+    if (trueColour != NoTrueColour && pen.colour)
+        pen.colour = TrueColourRgb(trueColour);
 
     // Unknown layers fall back to the last layer entry, the default layer after every load.
     if (lineType == "BYLAYER")

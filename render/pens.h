@@ -17,6 +17,15 @@ int LineWeightToPenWidth(const DrawContext &ctx, int weight);
 // and line types through the layer table; in black-and-white mode the pen and brush turn
 // black. Returns false, with a pen of no colour, when the entity must not be drawn (its layer
 // is switched off).
-bool SetEntityPen(DrawContext &ctx, int colour, std::string_view layer, std::string_view lineType, Canvas &canvas);
+// A true colour, when the entity has one, wins over its colour number, "by layer" and "by block"
+// included; a "by layer" colour takes the layer's true colour when the layer has one.
+bool SetEntityPen(DrawContext &ctx, int colour, std::string_view layer, std::string_view lineType, Canvas &canvas,
+                  int32_t trueColour = NoTrueColour);
+// The same for a record's own colour, true colour, layer and line type.
+bool SetEntityPen(DrawContext &ctx, const EntityCommon &record, Canvas &canvas);
+
+// The colour a layer passes on to "by layer" entities: its true colour when it has one,
+// otherwise its colour number's.
+Rgb LayerColour(const Layer &layer);
 
 } // namespace corvane

@@ -48,7 +48,7 @@ void DrawPoint(DrawContext &ctx, const Point1 &point, double size)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, point.colour, point.layer, point.lineType, *canvas))
+    if (!SetEntityPen(ctx, point, *canvas))
         return;
     // The circle of modes 32 to 100 is an outline only.
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});

@@ -49,7 +49,7 @@ void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<con
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, record.colour, record.layer, record.lineType, *canvas))
+    if (!SetEntityPen(ctx, record, *canvas))
         return;
     const RenderOptions &options = ctx.options;
     // The polyline's own weight takes the place of its layer's; an instance inside a block takes

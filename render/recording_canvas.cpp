@@ -99,7 +99,7 @@ void RecordingCanvas::DoFontChanged(const FontDesc &font)
     m_calls.push_back("Font(" + std::to_string(font.height) + ',' + std::to_string(font.width) + ',' +
                       std::to_string(font.escapement) + ',' + std::to_string(font.weight) + ',' +
                       (font.italic ? "i" : "-") + (font.underline ? "u" : "-") + (font.strikeOut ? "s" : "-") + ',' +
-                      font.face + ')');
+                      font.face + (font.mirrored ? ",mirrored" : "") + ')');
 }
 
 void RecordingCanvas::DoTextSettingsChanged()
@@ -171,8 +171,10 @@ void RecordingCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
 
 DeviceSize RecordingCanvas::DoTextExtent(std::string_view utf8)
 {
+    // A font of a given width makes every character that wide.
     const int height = std::abs(CurrentFont().height);
-    return {static_cast<int>(utf8.size()) * height / 2, height};
+    const int count = static_cast<int>(utf8.size());
+    return {CurrentFont().width > 0 ? count * CurrentFont().width : count * height / 2, height};
 }
 
 bool RecordingCanvas::DoIsFontAvailable(std::string_view face)

@@ -10,7 +10,7 @@ namespace corvane {
 // A canvas that paints nothing and writes down every call it receives, one line each, such as
 // "MoveTo(10,10)" or "Pen(#FF0000,Solid,1)". Drawer tests compare these lines with the calls a
 // worked example expects. Text is measured with a fixed metric: every character is half the
-// font's height wide.
+// font's height wide, or as wide as the font's width when it has one.
 class RecordingCanvas : public Canvas {
 public:
     explicit RecordingCanvas(int dpi = 96) : m_dpi(dpi) {}

@@ -115,7 +115,7 @@ void DrawSpline(DrawContext &ctx, const Spline &spline)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, spline.colour, spline.layer, spline.lineType, *canvas))
+    if (!SetEntityPen(ctx, spline, *canvas))
         return;
     const SplinePath path = SplinePoints(spline, std::max(ctx.options.splineSegment, 1));
     if (path.points.empty())

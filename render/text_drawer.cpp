@@ -2,6 +2,7 @@
 
 #include "dxf/palette.h"
 #include "dxf/text_encoding.h"
+#include "render/canvas_text_metrics.h"
 #include "render/entity_entry.h"
 #include "render/pens.h"
 #include "dxf/text_layout.h"
@@ -14,16 +15,19 @@ namespace {
 
 constexpr double DegreesPerRadian = 180 / 3.14159265358979323846;
 
-// The colour of a text outside blocks: its own colour number, or its layer's for "by layer";
-// black in black-and-white mode and for numbers outside the palette.
-Rgb TextColour(DrawContext &ctx, int colour, std::string_view layer)
+// The colour of a text outside blocks: its true colour, its own colour number, or its layer's for
+// "by layer"; black in black-and-white mode and for numbers outside the palette.
+Rgb TextColour(DrawContext &ctx, const EntityCommon &text)
 {
     if (ctx.options.colorMode == 0)
         return AciPalette(0);
+    if (text.trueColour != NoTrueColour)
+        return TrueColourRgb(text.trueColour);
+    const int colour = text.colour;
     if (colour == ColourByLayer)
     {
-        const Layer *found = ctx.db.layers.FindLayer(layer);
-        return found ? AciPalette(found->colour) : AciPalette(0);
+        const Layer *found = ctx.db.layers.FindLayer(text.layer);
+        return found ? LayerColour(*found) : AciPalette(0);
     }
     if (colour < 0 || colour > 256)
         return AciPalette(0);
@@ -57,46 +61,263 @@ void SetTextState(Canvas &canvas, Rgb colour, const FontDesc &font, uint32_t ali
     canvas.SetTextAlign(align);
 }
 
+// The width a font must be given (GDI's average character width) for `text` to come out
+// `pixels` wide: the canvas measures the text at a trial width, widths scale in proportion.
+int StretchedFontWidth(Canvas &canvas, FontDesc font, std::string_view text, double pixels)
+{
+    constexpr int TrialWidth = 100;
+    font.width = TrialWidth;
+    canvas.SetFont(font);
+    const int measured = canvas.TextExtent(text).width;
+    if (measured <= 0 || !(pixels > 0))
+        return 0;
+    return std::max(1, DeviceRound(TrialWidth * pixels / measured));
+}
+
+// A single-line text as drawn: where its letters run and which way is up, in drawing units,
+// from its rotation or, for aligned and fit text, from its two points; the generation flags
+// reverse either.
+struct SingleLineFrame {
+    double alongX = 1, alongY = 0; // unit vectors
+    double upX = 0, upY = 1;
+    double baseDegrees = 0;        // the escapement before the flags, degrees
+    bool fitted = false;           // aligned (3) or fit (5) between two distinct points
+    double length = 0;             // between those points
+};
+
+SingleLineFrame FrameOf(const Text1 &t)
+{
+    SingleLineFrame frame;
+    const double dx = t.alignX - t.insertX, dy = t.alignY - t.insertY;
+    frame.fitted = (t.hJustify == 3 || t.hJustify == 5) && (dx != 0 || dy != 0);
+    if (frame.fitted) {
+        frame.length = std::hypot(dx, dy);
+        frame.baseDegrees = std::atan2(dy, dx) * DegreesPerRadian;
+    } else {
+        // The rotation is rounded to whole degrees.
+        frame.baseDegrees = DeviceRound(t.rotationDeg);
+    }
+    const double r = frame.baseDegrees / DegreesPerRadian;
+    frame.alongX = std::cos(r);
+    frame.alongY = std::sin(r);
+    frame.upX = -frame.alongY;
+    frame.upY = frame.alongX;
+    if (t.generationFlags & TextBackward) {
+        frame.alongX = -frame.alongX;
+        frame.alongY = -frame.alongY;
+    }
+    if (t.generationFlags & TextUpsideDown) {
+        frame.upX = -frame.upX;
+        frame.upY = -frame.upY;
+    }
+    return frame;
+}
+
+// The turn (tenths of a degree, 0 to 3599) and reflection that draw a text whose letters run
+// along `along` with their tops towards `up`, device Y pointing down as drawing Y points up.
+void OrientFont(FontDesc &font, double alongX, double alongY, double upX, double upY)
+{
+    font.mirrored = alongX * upY - alongY * upX < 0;
+    // A mirrored text runs against its escapement's direction.
+    const double degrees = std::atan2(font.mirrored ? -alongY : alongY, font.mirrored ? -alongX : alongX) * DegreesPerRadian;
+    int tenths = static_cast<int>(std::lround(degrees * 10)) % 3600;
+    font.escapement = tenths < 0 ? tenths + 3600 : tenths;
+}
+
 void DrawText(DrawContext &ctx, const Text1 &t)
 {
     Canvas *canvas = SpaceFilter(ctx, t);
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, t.colour, t.layer, t.lineType, *canvas))
+    if (!SetEntityPen(ctx, t, *canvas))
         return;
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 
     // The reader has decoded the text already.
-    const std::string &text = t.text;
     const std::string &shown = t.text;
-    const TextAnchor anchor = SingleLineAnchor(t);
-    FontDesc font;
-    font.face = ctx.options.fontName;
-    // The rotation is rounded to whole degrees; the anchor stays where it is.
-    font.escapement = DeviceRound(t.rotationDeg) * 10;
-    if (t.hJustify == 5 && !text.empty()) {
-        // Fit text: characters as wide as the two alignment points allow.
-        const double distance = std::hypot(t.alignX - t.insertX, t.alignY - t.insertY) * ctx.view.viewScaleX;
-        font.width = DeviceRound(distance / (static_cast<double>(CharacterCount(text)) + 2.2));
-    }
+    const SingleLineFrame frame = FrameOf(t);
+    // Aligned and fit texts are centred between their points and fill the distance: aligned
+    // text scales its height with its width, fit text stretches its width.
+    TextAnchor anchor = SingleLineAnchor(t);
+    if (frame.fitted)
+        anchor = {static_cast<float>((t.insertX + t.alignX) / 2), static_cast<float>((t.insertY + t.alignY) / 2),
+                  TextAlignCenter | TextAlignBaseline};
+    const bool flagged = (t.generationFlags & (TextBackward | TextUpsideDown)) != 0;
+    const float widthFactor = std::abs(t.widthFactor);
+
+    auto draw = [&](const InsertPlacement &placement, Rgb colour) {
+        FontDesc font;
+        font.face = ctx.options.fontName;
+        const bool plain = placement.scaleX > 0 && placement.scaleY > 0 && !flagged;
+        // The frame's vectors through the insert: scaled, then turned.
+        auto place = [&](double x, double y, double &outX, double &outY) {
+            InsertPlacement turn = placement;
+            turn.insertX = turn.insertY = 0;
+            InsertTransform(turn, x, y, outX, outY);
+        };
+        double alongX = 0, alongY = 0, upX = 0, upY = 0;
+        place(frame.alongX, frame.alongY, alongX, alongY);
+        place(frame.upX, frame.upY, upX, upY);
+        if (plain) {
+            const double degrees = frame.baseDegrees + placement.rotation * DegreesPerRadian;
+            font.escapement = frame.fitted ? static_cast<int>(std::lround(degrees * 10))
+                                           : static_cast<int>(std::trunc(frame.baseDegrees * 10 +
+                                                                         placement.rotation * 10 * DegreesPerRadian));
+        } else {
+            OrientFont(font, alongX, alongY, upX, upY);
+        }
+        const double upScale = std::hypot(upX, upY);
+        const double alongScale = std::hypot(alongX, alongY);
+        double height = t.height * upScale;
+        font.height = FontHeight(height, ctx.view.viewScaleY);
+        if (frame.fitted && !shown.empty()) {
+            const double pixels = frame.length * alongScale * ctx.view.viewScaleX;
+            canvas->SetFont(font);
+            const int measured = canvas->TextExtent(shown).width;
+            if (t.hJustify == 3 && measured > 0) {
+                height *= pixels / measured;
+                font.height = FontHeight(height, ctx.view.viewScaleY);
+            } else if (t.hJustify == 5) {
+                font.width = StretchedFontWidth(*canvas, font, shown, pixels);
+            }
+        } else if (!shown.empty() && widthFactor > 0 &&
+                   std::abs(widthFactor * alongScale / (upScale > 0 ? upScale : 1) - 1) > 0.01) {
+            // A width factor other than 1, or an insert that scales the text's width apart from
+            // its height, stretches the letters.
+            canvas->SetFont(font);
+            const double pixels = canvas->TextExtent(shown).width * widthFactor * alongScale / upScale;
+            font.width = StretchedFontWidth(*canvas, font, shown, pixels);
+        }
+        double x = 0, y = 0;
+        InsertTransform(placement, anchor.x, anchor.y, x, y);
+        SetTextState(*canvas, colour, font, anchor.align);
+        canvas->TextOut(ctx.view.ToDevice(x, y), shown);
+    };
 
     if (t.blockName == NoBlock) {
-        font.height = FontHeight(t.height, ctx.view.viewScaleY);
-        SetTextState(*canvas, TextColour(ctx, t.colour, t.layer), font, anchor.align);
-        canvas->TextOut(ctx.view.ToDevice(anchor.x, anchor.y), shown);
+        draw(InsertPlacement{}, TextColour(ctx, t));
         return;
     }
     DrawBlockInstances(ctx, t, *canvas, [&](const InsertPlacement &placement) {
-        FontDesc placed = font;
-        placed.escapement = static_cast<int>(
-            std::trunc(DeviceRound(t.rotationDeg) * 10 + placement.rotation * 10 * DegreesPerRadian));
-        placed.height = FontHeight(t.height, ctx.view.viewScaleY * std::abs(placement.scaleY));
-        double x = 0, y = 0;
-        InsertTransform(placement, anchor.x, anchor.y, x, y);
-        SetTextState(*canvas, canvas->CurrentPen().colour.value_or(Rgb{}), placed, anchor.align);
-        canvas->TextOut(ctx.view.ToDevice(x, y), shown);
+        draw(placement, canvas->CurrentPen().colour.value_or(Rgb{}));
     });
+}
+
+void SetFontIfChanged(Canvas &canvas, const FontDesc &font)
+{
+    if (!(canvas.CurrentFont() == font))
+        canvas.SetFont(font);
+}
+
+// The colour of a run: the text's own unless an inline code changed it; "by layer" is the
+// text's layer's colour, "by block" the text's own.
+Rgb RunColour(DrawContext &ctx, const Mtext &m, const MtextColour &colour, Rgb own)
+{
+    if (ctx.options.colorMode == 0)
+        return AciPalette(0);
+    switch (colour.kind) {
+    case MtextColour::Kind::Entity:
+        return own;
+    case MtextColour::Kind::True:
+        return TrueColourRgb(colour.value);
+    case MtextColour::Kind::Number:
+        if (colour.value == ColourByLayer) {
+            const Layer *found = ctx.db.layers.FindLayer(m.layer);
+            return found ? LayerColour(*found) : AciPalette(0);
+        }
+        if (colour.value == ColourByBlock || colour.value < 0 || colour.value > 256)
+            return own;
+        return AciPalette(colour.value);
+    }
+    return own;
+}
+
+// The colour that fills an MTEXT's background mask: the drawing's background when the text asks
+// for it (or gives no colour, or the picture is black and white), else its own fill colour.
+Rgb MaskColour(DrawContext &ctx, const Mtext &m)
+{
+    if ((m.backgroundFlags & MtextBackgroundWindow) || ctx.options.colorMode == 0)
+        return ctx.options.background;
+    if (m.backgroundTrueColour != NoTrueColour)
+        return TrueColourRgb(m.backgroundTrueColour);
+    if (m.backgroundColour >= 1 && m.backgroundColour <= 255)
+        return AciPalette(m.backgroundColour);
+    return ctx.options.background;
+}
+
+// Draws one laid-out MTEXT placed by `placement` (the identity outside blocks): the background
+// mask, then every run at its baseline, turned with the text and mirrored when the placement
+// mirrors it.
+void DrawMtextLayout(DrawContext &ctx, Canvas &canvas, const Mtext &m, const MtextLayout &layout,
+                     const FontDesc &base, Rgb own, const InsertPlacement &placement)
+{
+    const ViewTransform &view = ctx.view;
+    struct PenRestore {
+        Canvas &canvas;
+        Pen pen;
+        ~PenRestore()
+        {
+            if (!(canvas.CurrentPen() == pen))
+                canvas.SetPen(pen);
+        }
+    } penRestore{canvas, canvas.CurrentPen()};
+    auto device = [&](double fx, double fy) {
+        double x = 0, y = 0;
+        layout.ToDrawing(fx, fy, x, y);
+        InsertTransform(placement, x, y, x, y);
+        return view.ToDevice(x, y);
+    };
+    const bool mirrored = (placement.scaleX < 0) != (placement.scaleY < 0);
+    // The text's direction on the page, and its heights, after the placement.
+    double dirX = std::cos(layout.angle) * placement.scaleX;
+    double dirY = std::sin(layout.angle) * placement.scaleY;
+    const double along = std::atan2(dirY, dirX) + placement.rotation;
+    const double turn = mirrored ? along + 3.14159265358979323846 : along;
+    int escapement = static_cast<int>(std::trunc(turn * 10 * DegreesPerRadian)) % 3600;
+    if (escapement < 0)
+        escapement += 3600;
+    const double scaleY = std::abs(placement.scaleY);
+
+    if (m.backgroundFlags & (MtextBackgroundColour | MtextBackgroundWindow)) {
+        const Rgb fill = MaskColour(ctx, m);
+        const double margin = std::abs(m.height) * (m.backgroundScale - 1);
+        for (const MtextColumnBox &column : layout.columns) {
+            const double left = column.x - margin, right = column.x + column.width + margin;
+            const double top = -margin, bottom = column.height + margin;
+            const DevicePoint corners[] = {device(left, top), device(right, top), device(right, bottom),
+                                           device(left, bottom)};
+            Pen pen = canvas.CurrentPen();
+            pen.colour = (m.backgroundFlags & MtextBackgroundFrame) ? std::optional<Rgb>(own) : fill;
+            canvas.SetPen(pen);
+            canvas.SetBrush({fill, BrushStyle::Solid});
+            canvas.Polygon(corners);
+        }
+        canvas.SetBrush({canvas.CurrentBrush().colour, BrushStyle::Hollow});
+    }
+
+    canvas.SetBackgroundMode(BackgroundMode::Transparent);
+    canvas.SetTextAlign(TextAlignLeft | TextAlignBaseline);
+    for (const MtextRun &run : layout.runs) {
+        const Rgb colour = RunColour(ctx, m, run.format.colour, own);
+        if (run.kind == MtextRun::Kind::Rule) {
+            Pen pen = canvas.CurrentPen();
+            pen.colour = colour;
+            pen.style = PenStyle::Solid;
+            canvas.SetPen(pen);
+            canvas.MoveTo(device(run.x, run.y));
+            canvas.LineTo(device(run.x2, run.y2));
+            continue;
+        }
+        FontDesc font = CanvasTextMetrics::RunFont(canvas, base, run.format);
+        font.height = FontHeight(run.format.height, view.viewScaleY * scaleY);
+        font.escapement = escapement;
+        font.mirrored = mirrored;
+        SetFontIfChanged(canvas, font);
+        if (!(canvas.CurrentTextColour() == colour))
+            canvas.SetTextColour(colour);
+        canvas.TextOut(device(run.x, run.y), run.text);
+    }
 }
 
 void DrawMText(DrawContext &ctx, const Mtext &m)
@@ -105,63 +326,29 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
     if (!canvas)
         return;
     DrawerStateRestore restore(*canvas);
-    if (!SetEntityPen(ctx, m.colour, m.layer, m.lineType, *canvas))
+    if (!SetEntityPen(ctx, m, *canvas))
         return;
     canvas->SetBrush({canvas->CurrentBrush().colour, BrushStyle::Hollow});
 
-    FontDesc font;
-    font.face = ctx.options.fontName;
-    if (const TextStyle *style = FindTextStyle(ctx.db.textStyles, m.style);
-        style && !style->fontFile.empty() && canvas->IsFontAvailable(style->fontFile))
-        font.face = style->fontFile;
-
-    // Lines longer than the width the file gives wrap at spaces, measured in the font they are
-    // drawn with; the reader measured its box the same way.
-    auto layOut = [&](double scaleX, double scaleY) {
-        if (m.refWidth <= 0)
-            return LayOutMtext(m, {});
-        FontDesc measure = font;
-        measure.height = FontHeight(m.height, ctx.view.viewScaleY * scaleY);
-        canvas->SetFont(measure);
-        const double pixelsPerUnit = ctx.view.viewScaleX * scaleX;
-        return LayOutMtext(m, [&](std::string_view line) { return canvas->TextExtent(line).width / pixelsPerUnit; });
-    };
-    const MtextLayout layout = layOut(1, 1);
-    const uint32_t align = AlignFlags(layout.horizontal, layout.vertical);
-    const double r = layout.downAngle;
-    const float x = layout.startX;
-    const float y = layout.startY;
+    // Laid out once in drawing units, measured in the fonts the runs are drawn with, as the
+    // reader measured the box.
+    CanvasTextMetrics metrics(*canvas, ctx.options.fontName);
+    const TextStyle *style = FindTextStyle(ctx.db.textStyles, m.style);
+    const std::string styleFace = style ? style->fontFile : std::string();
+    FontDesc base;
+    base.face = metrics.StyleFace(styleFace);
+    const MtextLayout layout = LayOutMtext(m, [&](std::string_view text, const MtextFormat &format) {
+        return metrics.Advance(text, styleFace, format);
+    });
 
     if (m.blockName == NoBlock) {
-        font.escapement = static_cast<int>(std::trunc(m.rotationRad * 10 * DegreesPerRadian));
-        font.height = FontHeight(m.height, ctx.view.viewScaleY);
-        SetTextState(*canvas, TextColour(ctx, m.colour, m.layer), font, align);
-        const std::vector<std::string> &lines = layout.lines;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const double step = static_cast<double>(i) * 1.7 * m.height;
-            canvas->TextOut(ctx.view.ToDevice(x + std::cos(r) * step, y + std::sin(r) * step), lines[i]);
-        }
+        DrawMtextLayout(ctx, *canvas, m, layout, base, TextColour(ctx, m), InsertPlacement{});
         return;
     }
-    // Inside blocks the colour stays the text's own; an insert's pen only decides whether the
-    // text is drawn at all.
-    const Rgb colour = TextColour(ctx, m.colour, m.layer);
+    // Inside blocks the text takes the pen of each insert, as single-line texts do: a text on
+    // layer "0" or "by block" shows the insert's colour.
     DrawBlockInstances(ctx, m, *canvas, [&](const InsertPlacement &placement) {
-        const double rotation = m.rotationRad + placement.rotation;
-        const double lineDirection = rotation - 1.5707963268;
-        FontDesc placed = font;
-        placed.escapement = static_cast<int>(std::trunc(rotation * 10 * DegreesPerRadian));
-        placed.height = FontHeight(m.height, ctx.view.viewScaleY * std::abs(placement.scaleY));
-        double baseX = 0, baseY = 0;
-        InsertTransform(placement, x, y, baseX, baseY);
-        const std::vector<std::string> lines = layOut(std::abs(placement.scaleX), std::abs(placement.scaleY)).lines;
-        SetTextState(*canvas, colour, placed, align);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const double step = static_cast<double>(i) * 1.7 * m.height;
-            canvas->TextOut(ctx.view.ToDevice(baseX + std::cos(lineDirection) * step * placement.scaleX,
-                                              baseY + std::sin(lineDirection) * step * placement.scaleY),
-                            lines[i]);
-        }
+        DrawMtextLayout(ctx, *canvas, m, layout, base, canvas->CurrentPen().colour.value_or(Rgb{}), placement);
     });
 }
 

@@ -39,7 +39,8 @@ ViewportLayout LayOutViewport(const ViewTransform &view, const Viewport &viewpor
 namespace {
 
 // Draws the model into the model bitmap at the viewport's scale and copies it onto the target.
-void DrawModelInto(DrawContext &ctx, const ViewportLayout &layout, Rgb background, const RenderProgressFn &progress)
+void DrawModelInto(DrawContext &ctx, const Viewport &viewport, const ViewportLayout &layout, Rgb background,
+                   const RenderProgressFn &progress)
 {
     if (!ctx.modelBitmap || layout.bitmapWidth < 1 || layout.bitmapHeight < 1 ||
         CheckBitmapSize(layout.bitmapWidth, layout.bitmapHeight))
@@ -67,6 +68,7 @@ void DrawModelInto(DrawContext &ctx, const ViewportLayout &layout, Rgb backgroun
     modelCtx.viewportPass = true;
     modelCtx.cancel = ctx.cancel;
     modelCtx.instanceBudget = ctx.instanceBudget;
+    modelCtx.viewport = &viewport;
     DrawAllEntities(modelCtx, progress);
 
     ctx.canvas.StretchBitmap(ctx.modelBitmap->Finish(), layout.rect);
@@ -76,7 +78,8 @@ void DrawModelInto(DrawContext &ctx, const ViewportLayout &layout, Rgb backgroun
 // transform the bitmap route gives it: the model window at the viewport's scale, stretched from
 // the bitmap's size onto the rectangle. A vector target then shows what a raster one shows,
 // without the bitmap.
-void DrawModelVectors(DrawContext &ctx, const ViewportLayout &layout, const RenderProgressFn &progress)
+void DrawModelVectors(DrawContext &ctx, const Viewport &viewport, const ViewportLayout &layout,
+                      const RenderProgressFn &progress)
 {
     const DeviceRect &r = layout.rect;
     if (layout.bitmapWidth < 1 || layout.bitmapHeight < 1 || r.right <= r.left || r.bottom <= r.top)
@@ -100,6 +103,7 @@ void DrawModelVectors(DrawContext &ctx, const ViewportLayout &layout, const Rend
     modelCtx.cancel = ctx.cancel;
     modelCtx.instanceBudget = ctx.instanceBudget;
     modelCtx.viewportContent = ViewportContent::Vectors;
+    modelCtx.viewport = &viewport;
     target.SetClipRect(r);
     struct ClipOff {
         Canvas &canvas;
@@ -118,15 +122,15 @@ void DrawViewport(DrawContext &ctx, const Viewport &viewport, Rgb background, co
         return;
     Canvas &target = ctx.canvas;
     DrawerStateRestore restore(target);
-    if (!SetEntityPen(ctx, viewport.colour, viewport.layer, viewport.lineType, target))
+    if (!SetEntityPen(ctx, viewport, target))
         return;
     target.SetBrush({target.CurrentBrush().colour, BrushStyle::Hollow});
 
     const ViewportLayout layout = LayOutViewport(ctx.view, viewport);
     if (ctx.viewportContent == ViewportContent::Vectors)
-        DrawModelVectors(ctx, layout, progress);
+        DrawModelVectors(ctx, viewport, layout, progress);
     else
-        DrawModelInto(ctx, layout, background, progress);
+        DrawModelInto(ctx, viewport, layout, background, progress);
 
     // A viewport on a frozen, locked or otherwise flagged layer shows the model without a frame.
     const Layer *layer = db.layers.Lookup(viewport.layer);

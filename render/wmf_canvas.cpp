@@ -638,7 +638,8 @@ void WmfCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
     for (const CharsetRun &run : runs)
         m_unwritable += run.unwritable;
     const FontDesc font = CurrentFont();
-    const uint32_t align = CurrentTextAlign();
+    // The picture keeps a mirrored text readable, in its place.
+    const uint32_t align = font.mirrored ? AlignInPlaceOfMirrored(CurrentTextAlign()) : CurrentTextAlign();
     if (runs.size() == 1) {
         WriteTextRun(p.x, p.y, runs.front(), font, align);
         return;

@@ -8,6 +8,11 @@ FontTextMetrics::FontTextMetrics(std::string defaultFace)
 {
 }
 
+double FontTextMetrics::Advance(std::string_view utf8, std::string_view styleFace, const MtextFormat &format)
+{
+    return m_metrics.Advance(utf8, styleFace, format);
+}
+
 double FontTextMetrics::LineWidth(std::string_view utf8, std::string_view styleFace)
 {
     return m_metrics.LineWidth(utf8, styleFace);

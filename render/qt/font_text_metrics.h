@@ -16,6 +16,7 @@ class FontTextMetrics final : public TextMetrics {
 public:
     explicit FontTextMetrics(std::string defaultFace);
 
+    double Advance(std::string_view utf8, std::string_view styleFace, const MtextFormat &format) override;
     double LineWidth(std::string_view utf8, std::string_view styleFace) override;
 
 private:

@@ -459,6 +459,8 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
     // the other way round.
     if (const int escapement = CurrentFont().escapement; escapement != 0)
         m_painter.rotate(-escapement / 10.0);
+    if (CurrentFont().mirrored)
+        m_painter.scale(-1.0, 1.0);
     if (m_textScaleX != 1.0)
         m_painter.scale(m_textScaleX, 1.0);
     m_painter.setFont(m_qfont);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace corvane {
 namespace {
@@ -81,23 +82,56 @@ TEST(TextParser, BoxesAttributesAndSuppression)
     EXPECT_DOUBLE_EQ(box.db->drawingExtents.maxY, 20 + 2 * TextAscent);
 }
 
-TEST(MtextParser, CleaningWidthsAndDirections)
+TEST(MtextParser, ContentWidthsAndDirections)
 {
-    struct CleanCase {
-        const char *raw;
-        const char *clean;
+    // The content of an MTEXT string as tokens: words, spaces (_), tabs (>), paragraph (|) and
+    // column (#) breaks, stacks; each word with the codes in force that differ from the start.
+    auto tokens = [](const char *raw) {
+        MtextFormat initial;
+        initial.height = 2;
+        std::string out;
+        for (const MtextToken &t : ParseMtextContent(raw, initial)) {
+            switch (t.kind) {
+            case MtextToken::Kind::Space: out += '_'; continue;
+            case MtextToken::Kind::Tab: out += '>'; continue;
+            case MtextToken::Kind::Paragraph: out += '|'; continue;
+            case MtextToken::Kind::Column: out += '#'; continue;
+            case MtextToken::Kind::Stack: out += "[" + t.text + t.stackKind + t.lower + "]"; break;
+            case MtextToken::Kind::Word: out += "[" + t.text + "]"; break;
+            }
+            const MtextFormat &f = t.format;
+            if (f.height != 2) out += "h" + std::to_string(static_cast<int>(f.height * 10));
+            if (f.colour.kind == MtextColour::Kind::Number) out += "c" + std::to_string(f.colour.value);
+            if (f.colour.kind == MtextColour::Kind::True) out += "rgb" + std::to_string(f.colour.value);
+            if (!f.face.empty()) out += "f" + f.face;
+            if (f.bold) out += "b";
+            if (f.italic) out += "i";
+            if (f.underline) out += "u";
+            if (f.overline) out += "o";
+            if (f.strike) out += "k";
+            if (f.align == HAlign::Center) out += "C";
+        }
+        return out;
     };
-    const CleanCase cleans[] = {
-        {"{\\fArial|b0;Hello}\\PWorld", "Hello\\PWorld"},
-        {"\\A1;Left\\P\\A0;x", "Left\\Px"},
-        {"a;b\\fFont;c", "a;b\\fFont;c"}, // the first ";" comes before the font change
-        {"\\{literal\\}", "\\{literal\\}"},
+    struct ContentCase {
+        const char *raw;
+        const char *tokens;
+    };
+    const ContentCase contents[] = {
+        {"{\\fArial|b1|i0;Hello} World", "[Hello]fArialb_[World]"},
+        {"\\A1;Left\\P\\A0;x", "[Left]|[x]"},
+        {"a;b\\fFont;c", "[a;b][c]fFont"},
+        {"\\{literal\\}", "[{literal}]"},
+        {"{\\C1;red}\\c255;blue", "[red]c1[blue]rgb16711680"},
+        {"\\H2.5;big\\H0.5x;small", "[big]h25[small]h12"},
+        {"{\\Lunder}\\Oover\\o\\Kstrike", "[under]u[over]o[strike]k"},
+        {"1\\S1/2; and \\S3^4;\\S5#8;", "[1][1/2]_[and]_[3^4][5#8]"},
+        {"a\\Nb^Ic^Jd\\~e", "[a]#[b]>[c]|[d\xC2\xA0" "e]"},
+        {"\\pxqc;%%c10\\U+00B1", "[\xC3\x98" "10\xC2\xB1]C"},
         {"", ""},
     };
-    for (const CleanCase &c : cleans) {
-        const std::string clean = CleanMtext(c.raw);
-        EXPECT_EQ(clean, c.clean) << c.raw;
-    }
+    for (const ContentCase &c : contents)
+        EXPECT_EQ(tokens(c.raw), c.tokens) << c.raw;
 
     struct DirectionCase {
         double x, y, angle;
@@ -127,6 +161,132 @@ TEST(MtextParser, CleaningWidthsAndDirections)
     auto turned = Load(EntitiesSection({{"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"50", "90"}, {"1", "Up"}}));
     EXPECT_NEAR(turned.db->mtexts[0].rotationRad, std::acos(0.0), 1e-12) << "group 50 is in degrees";
     EXPECT_DOUBLE_EQ(loaded.db->mtexts[1].refWidth, 0);
+}
+
+// The text runs of a layout, one string each: "text@x,y" in frame units, rules as "-x,y>x2,y2".
+std::vector<std::string> Runs(const MtextLayout &layout)
+{
+    std::vector<std::string> out;
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", std::round(v * 100) / 100);
+        return std::string(text);
+    };
+    for (const MtextRun &run : layout.runs) {
+        if (run.kind == MtextRun::Kind::Rule)
+            out.push_back("-" + number(run.x) + "," + number(run.y) + ">" + number(run.x2) + "," + number(run.y2));
+        else
+            out.push_back(run.text + "@" + number(run.x) + "," + number(run.y));
+    }
+    return out;
+}
+
+Mtext PlainMtext(const std::string &text, double height, double width = 0)
+{
+    Mtext m;
+    m.text = text;
+    m.height = height;
+    m.refWidth = width;
+    m.attachment = 1;
+    return m;
+}
+
+// Lines that wrap at the reference width each advance by the line spacing: 5/3 of the height
+// times the factor (group 44), further for taller characters unless the spacing is exact (73 =
+// 2). Without fonts every character is as wide as the text is high.
+TEST(MtextLayout, WrappedLinesAdvanceByTheLineSpacing)
+{
+    struct Case {
+        const char *what;
+        const char *text;
+        double factor;
+        int style;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"wrapped at 10 characters", "aaaa bbbb cccc dd", 1, 1, {"aaaa bbbb@0,2", "cccc dd@0,5.33"}},
+        {"a spacing factor of 1.5", "aaaa bbbb cccc dd", 1.5, 1, {"aaaa bbbb@0,2", "cccc dd@0,7"}},
+        {"paragraphs and an empty one", "a\\P\\Pb", 1, 1, {"a@0,2", "b@0,8.67"}},
+        {"a taller word pushes its line down", "a\\P{\\H4;B}", 1, 1, {"a@0,2", "B@0,7.33"}},
+        {"unless the spacing is exact", "a\\P{\\H4;B}", 1, 2, {"a@0,2", "B@0,5.33"}},
+        {"a word wider than the width stays whole", "abcdefghijklmno p", 1, 1, {"abcdefghijklmno@0,2", "p@0,5.33"}},
+    };
+    for (const Case &c : cases) {
+        Mtext m = PlainMtext(c.text, 2, 20);
+        m.lineSpacingFactor = c.factor;
+        m.lineSpacingStyle = c.style;
+        EXPECT_EQ(Runs(LayOutMtext(m, {})), c.runs) << c.what;
+    }
+
+    // No two lines of a long paragraph overlap: baselines lie at least a height and the descent
+    // apart.
+    Mtext paragraph = PlainMtext("a wrapped paragraph of several words that runs on over many lines", 2.5, 30);
+    const MtextLayout layout = LayOutMtext(paragraph, {});
+    ASSERT_GT(layout.runs.size(), 3u);
+    for (size_t i = 1; i < layout.runs.size(); ++i)
+        EXPECT_GE(layout.runs[i].y - layout.runs[i - 1].y, 2.5 * (1 + TextDescent)) << i;
+}
+
+// Inline codes change the format of their runs; braces end them. A stack is two smaller runs
+// about the middle of the capitals, with a bar for "/".
+TEST(MtextLayout, FormattedRunsAndStackedFractions)
+{
+    const MtextLayout layout = LayOutMtext(PlainMtext("a{\\C1;\\fTimes|b1|i1;b}\\Oc\\o d 1\\S3/4;", 10), {});
+    // Characters 10 wide: the space after the overlined "c" starts no run; the stack's parts
+    // stand 1.2 above and below the middle of the capitals (5), the bar between them, the
+    // overline 1.2 heights above the baseline.
+    EXPECT_EQ(Runs(layout), (std::vector<std::string>{"a@0,10", "b@10,10", "c@20,10", "d 1@40,10", "3@70,3.8",
+                                                      "4@70,13.2", "-70,5>77,5", "-20,-2>30,-2"}));
+    ASSERT_GE(layout.runs.size(), 5u);
+    const MtextFormat &b = layout.runs[1].format;
+    EXPECT_EQ(b.colour, (MtextColour{MtextColour::Kind::Number, 1}));
+    EXPECT_EQ(b.face, "Times");
+    EXPECT_TRUE(b.bold && b.italic);
+    EXPECT_EQ(layout.runs[2].format.colour.kind, MtextColour::Kind::Entity) << "the brace ended the colour";
+    EXPECT_DOUBLE_EQ(layout.runs[4].format.height, 7) << "stacked parts at 0.7 of the height";
+}
+
+// Columns: the 2018 groups after the embedded object and the extended data of older files. The
+// text flows into the next column at "\N" and where a column's height is reached.
+TEST(MtextLayout, ColumnsFlowTheText)
+{
+    const std::string r2018 = EntitiesSection({
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "2"}, {"41", "20"}, {"46", "8"}, {"71", "1"},
+        {"1", "aaa bbb ccc ddd eee fff"}, {"101", "Embedded Object"}, {"70", "1"}, {"10", "1"}, {"20", "0"},
+        {"11", "0"}, {"21", "0"}, {"40", "20"}, {"41", "8"}, {"71", "2"}, {"72", "0"}, {"44", "10"},
+        {"45", "2"}, {"73", "1"}, {"74", "0"},
+        // Static columns: the second starts at "\N".
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "2"}, {"41", "20"}, {"46", "30"}, {"71", "1"},
+        {"1", "First\\NSecond"}, {"101", "Embedded Object"}, {"41", "30"}, {"71", "1"}, {"72", "2"},
+        {"44", "10"}, {"45", "2"}, {"73", "0"}, {"74", "0"},
+    });
+    const std::string r2007 = EntitiesSection({
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "2"}, {"41", "20"}, {"46", "8"}, {"71", "1"},
+        {"1", "aaa bbb ccc ddd eee fff"}, {"1001", "ACAD"}, {"1000", "ACAD_MTEXT_COLUMN_INFO_BEGIN"},
+        {"1070", "75"}, {"1070", "2"}, {"1070", "79"}, {"1070", "1"}, {"1070", "76"}, {"1070", "3"},
+        {"1070", "78"}, {"1070", "0"}, {"1070", "48"}, {"1040", "10.0"}, {"1070", "49"}, {"1040", "2.0"},
+        {"1000", "ACAD_MTEXT_COLUMN_INFO_END"}, {"1000", "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN"}, {"1070", "46"},
+        {"1040", "8.0"}, {"1000", "ACAD_MTEXT_DEFINED_HEIGHT_END"},
+    });
+    // Dynamic columns 10 wide, 2 apart, 8 high: two lines of three-letter words (baselines 2
+    // and 5.33) fit a column; the third (8.67) goes on in the next.
+    const std::vector<std::string> flowed = {"aaa@0,2", "bbb@0,5.33", "ccc@12,2", "ddd@12,5.33", "eee@24,2",
+                                             "fff@24,5.33"};
+    for (const std::string &text : {r2018, r2007}) {
+        auto loaded = Load(text);
+        ASSERT_GE(loaded.db->mtexts.Size(), 1u);
+        const Mtext &m = loaded.db->mtexts[0];
+        EXPECT_EQ(m.columnType, MtextColumns::Dynamic);
+        const MtextLayout layout = LayOutMtext(m, {});
+        EXPECT_EQ(Runs(layout), flowed);
+        EXPECT_DOUBLE_EQ(layout.width, 34) << "three columns and two gutters";
+        // The box is the laid-out box: three columns wide, two lines deep.
+        EXPECT_NEAR(loaded.db->drawingExtents.maxX, 24 + 3 * 2 * TextWidthAllowance + TextOverhangAllowance * 2, 1e-9);
+        EXPECT_NEAR(loaded.db->drawingExtents.minY, -(5.0 + 1.0 / 3) - TextDescent * 2, 1e-9);
+    }
+    auto statics = Load(r2018);
+    ASSERT_EQ(statics.db->mtexts.Size(), 2u);
+    EXPECT_EQ(Runs(LayOutMtext(statics.db->mtexts[1], {})), (std::vector<std::string>{"First@0,2", "Second@12,2"}));
 }
 
 TEST(TextEncoding, VersionsAndCodePages)

@@ -33,9 +33,9 @@ TEST(ArcParser, AnglesMirroringAndBoxes)
         {"extrusion (0, 0, -1) mirrors about the Y axis",
          {{"0", "ARC"}, {"10", "5"}, {"20", "0"}, {"40", "1"}, {"50", "0"}, {"51", "90"}, {"230", "-1"}},
          -5, pi / 2, pi, Box{-6, 0, -5, 1}},
-        {"extrusion Z -0.5 is not mirrored",
+        {"an extrusion is a direction: (0, 0, -0.5) is (0, 0, -1)",
          {{"0", "ARC"}, {"10", "5"}, {"20", "0"}, {"40", "1"}, {"50", "0"}, {"51", "90"}, {"230", "-0.5"}},
-         5, 0, pi / 2, Box{5, 0, 6, 1}},
+         -5, pi / 2, pi, Box{-6, 0, -5, 1}},
     };
     for (const Case &c : cases) {
         auto loaded = Load(EntitiesSection(c.arc));
@@ -122,7 +122,7 @@ TEST(DownwardExtrusion, CirclesAndInsertsSeenFromBelow)
     ASSERT_EQ(db.circles.Size(), 3u);
     EXPECT_EQ(db.circles[0].centreX, -15) << "in the block: -5 in the world, less the base 10";
     EXPECT_EQ(db.circles[1].centreX, -5);
-    EXPECT_EQ(db.circles[2].centreX, 5) << "other tilts are drawn as read";
+    EXPECT_EQ(db.circles[2].centreX, -5) << "an extrusion is a direction, whatever its length";
     ASSERT_EQ(db.inserts.Size(), 1u);
     const InsertPlacement &p = db.inserts[0].placement;
     EXPECT_EQ(p.insertX, -10);

@@ -241,6 +241,60 @@ TEST(Pens, SetEntityPenResolvesColourLayerAndMode)
     EXPECT_EQ(canvas.CurrentPen().width, 3) << "the user's width when weights do not come from the file";
 }
 
+// True colours (group 420) on layers and entities win over colour numbers, "by layer" and "by
+// block" included, for pens, fills and text; black and white still turns them black.
+TEST(Pens, TrueColoursWinOverColourNumbers)
+{
+    const std::string drawing =
+        DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "TABLE"}, {"2", "LAYER"},
+                 {"0", "LAYER"}, {"2", "TC"}, {"62", "1"}, {"420", "1193046"},  // #123456
+                 {"0", "LAYER"}, {"2", "PLAIN"}, {"62", "3"},
+                 {"0", "ENDTAB"}, {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "ENTITIES"}}) +
+        DxfText({{"0", "LINE"}, {"8", "TC"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                 {"0", "LINE"}, {"8", "TC"}, {"62", "0"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                 {"0", "LINE"}, {"8", "TC"}, {"62", "5"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                 {"0", "LINE"}, {"8", "PLAIN"}, {"420", "65408"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                 {"0", "LINE"}, {"8", "PLAIN"}, {"62", "5"}, {"420", "16744448"}, {"10", "0"}, {"20", "0"},
+                 {"11", "1"}, {"21", "1"}}) +
+        DxfText({{"0", "SOLID"}, {"8", "PLAIN"}, {"420", "8421504"}, {"10", "0"}, {"20", "0"}, {"11", "1"},
+                 {"21", "0"}, {"12", "0"}, {"22", "1"}, {"13", "1"}, {"23", "1"},
+                 {"0", "TEXT"}, {"8", "TC"}, {"10", "0"}, {"20", "0"}, {"40", "1"}, {"1", "T"},
+                 {"0", "ENDSEC"}, {"0", "EOF"}});
+    auto loaded = Load(drawing);
+    ASSERT_FALSE(loaded.report.error);
+    for (const int mode : {1, 0}) {
+        RenderOptions settings;
+        settings.colorMode = mode;
+        ViewTransform view;
+        view.viewScaleX = view.viewScaleY = 10;
+        RecordingCanvas canvas;
+        DrawContext ctx{*loaded.db, settings, view, canvas};
+        DrawAllEntities(ctx);
+        // The pens of the lines (by layer, by block, own number, own true colour, both), the
+        // text's and the solid's; the solid's fill and the text's colour.
+        std::vector<std::string> pens;
+        std::string textCall;
+        bool greyFill = false;
+        for (const std::string &call : canvas.Calls()) {
+            if (call.starts_with("Pen(#") && !call.starts_with("Pen(#000000"))
+                pens.push_back(call.substr(0, call.find(',')));
+            if (call.starts_with("Text("))
+                textCall = call;
+            greyFill = greyFill || call == "Brush(#808080,Solid)";
+        }
+        if (mode == 1) {
+            EXPECT_EQ(pens, (std::vector<std::string>{"Pen(#123456", "Pen(#123456", "Pen(#0000FF", "Pen(#00FF80",
+                                                      "Pen(#FF8000", "Pen(#123456", "Pen(#808080"}));
+            EXPECT_TRUE(greyFill);
+            EXPECT_NE(textCall.find("#123456"), std::string::npos) << textCall;
+        } else {
+            EXPECT_TRUE(pens.empty()) << "black and white";
+            EXPECT_FALSE(greyFill);
+            EXPECT_NE(textCall.find("#000000"), std::string::npos) << textCall;
+        }
+    }
+}
+
 TEST(Status, SizeZoomAndZoomByRerender)
 {
     ViewTransform view;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane {
 namespace {
 
@@ -144,7 +146,7 @@ TEST(TextDrawer, JustificationTable)
         {0, 3, 1, 20, TextAlignTop | TextAlignLeft},
         {1, 3, 10, 20, TextAlignTop | TextAlignCenter},
         {1, 2, 10, 22.6f, TextAlignTop | TextAlignCenter}, // middle: lifted by 0.65 of the height
-        {3, 0, 10, 20, TextAlignBaseline},                 // aligned: the second point
+        {3, 0, 1, 2, TextAlignBaseline},                   // aligned: the first point, like fit
         {5, 3, 1, 2, TextAlignBaseline},                   // fit: the first point, whatever V is
         {7, 0, 10, 20, TextAlignBaseline},                 // outside the table
     };
@@ -168,10 +170,10 @@ TEST(TextDrawer, FitWidthAndBlockColour)
     }))};
     Configure(fit, 2);
     const Calls calls = DrawTextsOf(fit);
-    // 20 pixels over 3 + 2.2 characters: 3.85 rounds to 4. A text of format codes alone shows
-    // nothing and is not kept.
+    // Stretched to fill the 20 pixels between its points: three characters 7 wide, centred
+    // between them on the baseline. A text of format codes alone shows nothing and is not kept.
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_NE(calls[0].find("Font(-3,4,0,400,---,Arial)"), std::string::npos) << calls[0];
+    EXPECT_EQ(calls[0], "Text(30,#000000,transparent) Font(-3,7,0,400,---,Arial) TextOut(10,200,\"abc\")");
 
     const std::string blocks = DxfText({{"0", "SECTION"}, {"2", "TABLES"}, {"0", "LAYER"}, {"2", "RED"}, {"62", "1"},
                                         {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"},
@@ -183,12 +185,41 @@ TEST(TextDrawer, FitWidthAndBlockColour)
     Configure(block, 1);
     const Calls placed = DrawTextsOf(block);
     // Turned 90 degrees and scaled 2 in Y: the text on layer 0 takes the insert's red; the
-    // other keeps its own green. Heights follow the Y scale.
+    // other keeps its own green. Heights follow the Y scale; the letters, scaled 1 across,
+    // are half as wide for their height (a 1-pixel width where 1.5 would be the face's own).
     const Calls expected = {
-        "Text(24,#FF0000,transparent) Font(-3,0,900,400,---,Arial) TextOut(5,94,\"on0\")",
-        "Text(24,#00FF00,transparent) Font(-3,0,900,400,---,Arial) TextOut(5,95,\"own\")",
+        "Text(24,#FF0000,transparent) Font(-3,1,900,400,---,Arial) TextOut(5,94,\"on0\")",
+        "Text(24,#00FF00,transparent) Font(-3,1,900,400,---,Arial) TextOut(5,95,\"own\")",
     };
     EXPECT_EQ(placed, expected);
+}
+
+// Aligned (72 = 3) and fit (72 = 5) texts run from their first point towards their second and
+// fill the distance, centred between them: aligned text grows its height with its width, fit
+// text keeps its height and stretches its letters. The vertical choice does not matter.
+TEST(TextDrawer, AlignedAndFitTextOnASlantedBaseline)
+{
+    Scene scene{test::Load(test::EntitiesSection({
+        {"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"11", "30"}, {"21", "40"}, {"40", "2"}, {"72", "3"}, {"73", "2"},
+        {"1", "abcd"},
+        {"0", "TEXT"}, {"10", "0"}, {"20", "0"}, {"11", "30"}, {"21", "40"}, {"40", "2"}, {"72", "5"}, {"1", "abcd"},
+    }))};
+    Configure(scene, 2);
+    // 50 units between the points are 100 pixels at 53.13 degrees; the middle (15, 20) is
+    // device (30, 160). At height 2 (a 5-pixel font) "abcd" measures 10 pixels: aligned text
+    // grows ten times, to a 52-pixel font; fit text gets letters 25 pixels wide.
+    const Calls expected = {
+        "Text(30,#000000,transparent) Font(-52,0,531,400,---,Arial) TextOut(30,160,\"abcd\")",
+        "Text(30,#000000,transparent) Font(-5,25,531,400,---,Arial) TextOut(30,160,\"abcd\")",
+    };
+    EXPECT_EQ(DrawTextsOf(scene), expected);
+    // The boxes follow the slant from the first point to the second.
+    const Box &box = scene.loaded.db->drawingExtents;
+    EXPECT_LT(box.minX, 0);
+    EXPECT_GT(box.maxX, 30);
+    EXPECT_LT(box.minY, 1);
+    EXPECT_GT(box.maxY, 40);
+    EXPECT_LT(box.maxY, 60);
 }
 
 TEST(MtextDrawer, LinesAttachmentsAndRotation)
@@ -201,29 +232,66 @@ TEST(MtextDrawer, LinesAttachmentsAndRotation)
     scene.settings.fontName = "Arial";
     const Calls calls = DrawTextsOf(scene, true);
     const Calls expected = {
-        "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,50,\"one\")",
-        "Text(0,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,67,\"two\")",
-        // Bottom-left, one break: the first line moves back 1.6 heights; 0.99695 degrees
-        // (0.0174 rad) are 9.97 tenths of a degree, truncated to 9.
-        "Text(8,#000000,transparent) Font(-13,0,9,400,---,Arial) TextOut(0,34,\"3\")",
-        "Text(8,#000000,transparent) Font(-13,0,9,400,---,Arial) TextOut(0,51,\"4\")",
+        // Top-left: the first baseline lies one height (the capitals) below the insertion point,
+        // the next 5/3 heights further; the final break adds no line.
+        "Text(24,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,60,\"one\")",
+        "Text(24,#000000,transparent) Font(-13,0,0,400,---,Arial) TextOut(0,77,\"two\")",
+        // Bottom-left, one line holding a stack: the baseline on the insertion point, the parts
+        // at 0.7 of the height (a 9-pixel font) above and below the middle of the capitals;
+        // 0.99695 degrees (0.0174 rad) are 9.97 tenths of a degree, truncated to 9.
+        "Text(24,#000000,transparent) Font(-9,0,9,400,---,Arial) TextOut(0,44,\"3\")",
+        "Text(24,#000000,transparent) Font(-9,0,9,400,---,Arial) TextOut(0,53,\"4\")",
     };
     EXPECT_EQ(calls, expected);
 }
 
 TEST(MtextDrawer, LinesWrapAtTheWidthTheFileGives)
 {
-    // Height 10 at scale 1 is a 13-pixel font; the recording canvas makes each character half
-    // the font's height wide, so "aa bb" is 32 pixels: within 35, "aa bb cc" is not.
+    // The recording canvas makes each character half the font's em wide: 0.65 of the text
+    // height, 6.5 units at height 10. "aa bb" is 32.5 units, within 35; "aa bb cc" is not.
+    // Baselines lie 5/3 heights apart.
     Scene scene{test::Load(test::EntitiesSection({
         {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"41", "35"}, {"71", "1"}, {"1", "aa bb cc\\Pdd"},
     }))};
     Configure(scene, 1);
     const Calls calls = DrawTextsOf(scene, true);
     ASSERT_EQ(calls.size(), 3u) << testing::PrintToString(calls);
-    EXPECT_NE(calls[0].find("TextOut(0,50,\"aa bb\")"), std::string::npos) << calls[0];
-    EXPECT_NE(calls[1].find("TextOut(0,67,\"cc\")"), std::string::npos) << calls[1];
-    EXPECT_NE(calls[2].find("TextOut(0,84,\"dd\")"), std::string::npos) << calls[2];
+    EXPECT_NE(calls[0].find("TextOut(0,60,\"aa bb\")"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[1].find("TextOut(0,77,\"cc\")"), std::string::npos) << calls[1];
+    EXPECT_NE(calls[2].find("TextOut(0,93,\"dd\")"), std::string::npos) << calls[2];
+}
+
+// Inline codes reach the fonts and colours of the runs; a background mask is filled before the
+// text; an insert that mirrors its block mirrors the text in it.
+TEST(MtextDrawer, FormatsMasksAndMirroredInserts)
+{
+    const std::string blocks = DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "B"},
+                                        {"0", "MTEXT"}, {"10", "0"}, {"20", "0"}, {"40", "10"}, {"1", "ab"},
+                                        {"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    Scene scene{test::Load(blocks + test::EntitiesSection({
+        {"0", "MTEXT"}, {"10", "0"}, {"20", "50"}, {"40", "10"}, {"90", "1"}, {"63", "3"}, {"45", "1.5"},
+        {"1", "{\\C1;\\L\\fArial|b1;red}\\c16711680;blue"},
+        {"0", "INSERT"}, {"2", "B"}, {"10", "100"}, {"20", "50"}, {"41", "-1"},
+    }))};
+    Configure(scene, 1);
+    const Calls calls = DrawTextsOf(scene, true);
+    const Calls expected = {
+        // The block's text (first in the list), mirrored by the insert: it runs leftwards from
+        // x = 100, its letters reflected.
+        "Text(24,#000000,transparent) Font(-13,0,0,400,---,Arial,mirrored) TextOut(100,60,\"ab\")",
+        "Text(24,#FF0000,transparent) Font(-13,0,0,700,-u-,Arial) TextOut(0,60,\"red\")",
+        // \c gives blue in the high byte; characters are 6.5 units wide here.
+        "Text(24,#0000FF,transparent) Font(-13,0,0,400,---,Arial) TextOut(20,60,\"blue\")",
+    };
+    EXPECT_EQ(calls, expected);
+    // The mask: the frame of the text (45.5 units wide) grown by half a height on every side,
+    // green, before the text.
+    const Calls &all = scene.canvas.Calls();
+    const auto polygon = std::find_if(all.begin(), all.end(), [](const std::string &c) { return c.starts_with("Polygon("); });
+    ASSERT_NE(polygon, all.end());
+    EXPECT_EQ(*polygon, "Polygon(-5,45 51,45 51,65 -5,65)");
+    EXPECT_EQ(*(polygon - 1), "Brush(#00FF00,Solid)");
+    EXPECT_LT(polygon, std::find(all.begin(), all.end(), "TextOut(0,60,\"red\")"));
 }
 
 TEST(Watermark, PlacementsInsideThePicture)

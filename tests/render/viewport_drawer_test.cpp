@@ -256,6 +256,53 @@ TEST(ViewportPass, WhichViewportsAreShownAndFramed)
     }
 }
 
+// A viewport's frozen-layer list (group 341, layer handles) hides those layers in that viewport
+// only: their entities, and the inserts that lie on them with their whole block.
+TEST(ViewportPass, FrozenLayersAreHiddenInTheirViewportOnly)
+{
+    const std::string drawing =
+        DxfText({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$TILEMODE"}, {"70", "0"}, {"0", "ENDSEC"},
+                 {"0", "SECTION"}, {"2", "TABLES"}, {"0", "TABLE"}, {"2", "LAYER"},
+                 {"0", "LAYER"}, {"5", "A1"}, {"2", "WALLS"}, {"62", "1"},
+                 {"0", "LAYER"}, {"5", "A2"}, {"2", "FURNITURE"}, {"62", "5"},
+                 {"0", "ENDTAB"}, {"0", "ENDSEC"},
+                 {"0", "SECTION"}, {"2", "BLOCKS"},
+                 {"0", "BLOCK"}, {"2", "*Model_Space"}, {"330", "1F"}, {"0", "ENDBLK"},
+                 {"0", "BLOCK"}, {"2", "*Paper_Space"}, {"330", "1B"}, {"0", "ENDBLK"},
+                 {"0", "BLOCK"}, {"2", "CHAIR"}, {"10", "0"}, {"20", "0"},
+                 {"0", "LINE"}, {"8", "0"}, {"10", "0"}, {"20", "0"}, {"11", "100"}, {"21", "0"},
+                 {"0", "ENDBLK"}, {"0", "ENDSEC"},
+                 {"0", "SECTION"}, {"2", "ENTITIES"},
+                 {"0", "LINE"}, {"8", "WALLS"}, {"330", "1F"}, {"10", "500"}, {"20", "2250"}, {"11", "1500"},
+                 {"21", "1750"},
+                 {"0", "LINE"}, {"8", "FURNITURE"}, {"330", "1F"}, {"10", "500"}, {"20", "1750"}, {"11", "1500"},
+                 {"21", "2250"},
+                 {"0", "INSERT"}, {"8", "FURNITURE"}, {"330", "1F"}, {"2", "CHAIR"}, {"10", "1000"}, {"20", "2000"},
+                 // The first viewport freezes FURNITURE (and names a handle of no layer); the second
+                 // shows everything.
+                 {"0", "VIEWPORT"}, {"67", "1"}, {"10", "50"}, {"20", "25"}, {"40", "100"}, {"41", "50"},
+                 {"12", "1000"}, {"22", "2000"}, {"45", "500"}, {"341", "A2"}, {"341", "FF"},
+                 {"0", "VIEWPORT"}, {"67", "1"}, {"10", "50"}, {"20", "25"}, {"40", "100"}, {"41", "50"},
+                 {"12", "1000"}, {"22", "2000"}, {"45", "500"},
+                 {"0", "ENDSEC"}, {"0", "EOF"}});
+    auto loaded = test::Load(drawing);
+    ASSERT_TRUE(loaded.report.Ok());
+    ASSERT_EQ(loaded.db->viewports.Size(), 2u);
+    const PassCalls calls = Redraw(*loaded.db);
+    // The model drawn for each viewport, cut at each bitmap's background.
+    std::vector<Calls> perViewport;
+    for (const std::string &call : calls.model) {
+        if (call.starts_with("Background"))
+            perViewport.emplace_back();
+        else if (call.starts_with("MoveTo"))
+            perViewport.back().push_back(call);
+    }
+    ASSERT_EQ(perViewport.size(), 2u);
+    EXPECT_EQ(perViewport[0], (Calls{"MoveTo(0,0)"})) << "the walls only";
+    EXPECT_EQ(perViewport[1], (Calls{"MoveTo(100,50)", "MoveTo(0,0)", "MoveTo(0,100)"}))
+        << "the chair (its block's line comes first in the list), the walls and the furniture";
+}
+
 TEST(ViewportPass, RenderedImageShowsTheModelInsideTheViewport)
 {
     // A red model SOLID covering the viewport's model window and a blue paper SOLID over part of
