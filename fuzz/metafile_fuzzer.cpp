@@ -6,39 +6,18 @@
 #include "render/emf_canvas.h"
 #include "render/metafile_player.h"
 #include "render/wmf_canvas.h"
+#include "null_canvas.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-namespace {
-
-class NullCanvas final : public corvane::Canvas {
-protected:
-    void DoLineTo(corvane::DevicePoint, corvane::DevicePoint) override {}
-    void DoEllipse(const corvane::DeviceRect &) override {}
-    void DoPolygon(std::span<const corvane::DevicePoint>) override {}
-    void DoFillPath(const corvane::DevicePath &) override {}
-    void DoFillBackground(corvane::Rgb) override {}
-    void DoTextOut(corvane::DevicePoint, std::string_view) override {}
-    corvane::DeviceSize DoTextExtent(std::string_view utf8) override
-    {
-        return {static_cast<int>(utf8.size()) * 4, 8};
-    }
-    bool DoIsFontAvailable(std::string_view) override { return false; }
-    void DoStretchBitmap(const corvane::RgbImageView &, const corvane::DeviceRect &) override {}
-    void DoSetClipRect(const std::optional<corvane::DeviceRect> &) override {}
-    int DoDpi() const override { return 96; }
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
     (void)corvane::ProbeMetafile(bytes);
     const corvane::DeviceRect target{0, 0, 640, 480};
-    NullCanvas canvas;
+    corvane::fuzz::NullCanvas canvas;
     (void)corvane::PlayMetafile(bytes, canvas, target);
 
     corvane::MetafileOptions options;

@@ -2,12 +2,13 @@
 # Builds the fuzz targets with clang, libFuzzer and the address and undefined-behaviour
 # sanitizers in their own folder (build-fuzz/), then runs each one for the given number of
 # seconds, one after another on one core. Every target starts from the fixtures of its format
-# (tests/fixtures/codecs/<name>/, tests/fixtures/hostile/<name>/, tests/fixtures/<name>/) and
-# keeps what it learns in
-# build-fuzz/corpus/<target>/; inputs that crash, hang or leak are written to
+# (tests/fixtures/codecs/<name>/, tests/fixtures/hostile/<name>/, tests/fixtures/<name>/; the DXF
+# target every drawing among the fixtures and the shared real drawings) and its dictionary
+# fuzz/<name>.dict, and keeps what it learns in build-fuzz/corpus/<target>/ (out of the
+# repository); inputs that crash, hang or leak are written to
 # build-fuzz/findings/<target>/ and make the script fail.
 #
-# Usage: tools/fuzz.sh [seconds per target, default 60] [target...]
+# Usage: tools/fuzz.sh [seconds per target, default 60] [target...]; FUZZ_SEED=N fixes the seed.
 # Installs clang and libFuzzer (as root) when they are missing; run tools/bootstrap.sh first
 # for the libraries Corvane itself needs.
 set -euo pipefail
@@ -47,10 +48,20 @@ for target in "${targets[@]}"; do
   for seeds in "tests/fixtures/codecs/$name" "tests/fixtures/hostile/$name" "tests/fixtures/$name"; do
     [ -d "$seeds" ] && find "$seeds" -type f ! -name '*.png' -exec cp -n {} "$corpus/" \;
   done
+  options=(-max_len=65536)
+  if [ "$name" = dxf ]; then
+    # Drawings: every DXF fixture and, beside a checkout that has them, the shared real drawings.
+    find tests/fixtures ../shared/corpus -maxdepth 3 -type f -iname '*.dxf' -size -1024k \
+      -exec cp -n {} "$corpus/" \; 2>/dev/null || true
+    options=(-max_len=1048576)
+  fi
+  [ -f "fuzz/$name.dict" ] && options+=("-dict=fuzz/$name.dict")
+  # A fixed seed (CI) makes short runs repeatable.
+  [ -n "${FUZZ_SEED:-}" ] && options+=("-seed=$FUZZ_SEED")
   echo "== $target: $seconds s"
   # One process on one core; a picture may take at most 2 GB and an input 10 s.
   if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" \
+      "${options[@]}" -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" \
       > "$build_dir/$target.log" 2>&1; then
     failed+=("$target")
     tail -n 40 "$build_dir/$target.log"

@@ -1,0 +1,41 @@
+// Loads arbitrary bytes as a DXF drawing and renders what was read onto a canvas that keeps
+// nothing: model space and layouts, viewports drawn as vectors, at a small size, so that every
+// value a file carries reaches the parsers, the extents, the view planning and the drawers.
+
+#include "dxf/drawing_database.h"
+#include "dxf/load_dxf.h"
+#include "null_canvas.h"
+#include "render/render_driver.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    corvane::DrawingDatabase db;
+    corvane::LoadOptions load;
+    // Small enough that a hostile copy fan-out ends quickly, large enough for real blocks.
+    load.copyBudget = size_t{32} << 20;
+    (void)corvane::LoadDxfText(text, "fuzz.dxf", db, load);
+
+    corvane::RenderOptions options;
+    options.size = 3;
+    options.width = 320;
+    options.height = 240;
+    const corvane::RenderPlan plan = corvane::PlanRender(db, options, corvane::RenderRequest{});
+    if (plan.error)
+        return 0;
+    corvane::fuzz::NullCanvas canvas;
+    corvane::InstanceBudget budget;
+    budget.remaining = 200'000;
+    corvane::DrawContext ctx{db, options, plan.view, canvas};
+    ctx.instanceBudget = &budget;
+    ctx.viewportContent = corvane::ViewportContent::Vectors;
+    try {
+        corvane::RedrawDrawing(ctx);
+    } catch (const corvane::RenderCancelled &) {
+    }
+    return 0;
+}
