@@ -11,6 +11,7 @@ namespace corvane {
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 
 // Numbers written by people and programs: the whole text must be the number, in decimal, with
 // an optional sign ("+" included) and "." as the decimal point, whatever the locale. Reals are

@@ -23,6 +23,16 @@ public:
         });
     }
     std::vector<size_t> &Of(size_t list, std::string_view block) { return m_lists[list][block]; }
+    // Whether the block holds any record to copy.
+    bool Holds(std::string_view block) const
+    {
+        for (const auto &byBlock : m_lists) {
+            const auto found = byBlock.find(block);
+            if (found != byBlock.end() && !found->second.empty())
+                return true;
+        }
+        return false;
+    }
 
 private:
     std::vector<std::unordered_map<std::string_view, std::vector<size_t>>> m_lists;
@@ -143,6 +153,10 @@ void ExpandNestedInserts(DrawingDatabase &db, ParseState &ps, std::vector<std::s
             ps.blockBaseX = n.enclosingBaseX;
             ps.blockBaseY = n.enclosingBaseY;
             ps.entityBox.Reset();
+            // An empty block costs nothing to copy, so the budget would never end an array of
+            // millions of cells of it: such an insert is passed over.
+            if (!index.Holds(n.insertedBlock.View()))
+                continue;
             for (int cell = 0; cell < n.array.Cells() && !exhausted; ++cell) {
                 budget -= CopyIndexed(db, ps, index, n.insertedBlock, n.array.Cell(n.placement, cell), budget);
                 exhausted = budget == 0;

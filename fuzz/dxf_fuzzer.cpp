@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     corvane::DrawingDatabase db;
     corvane::LoadOptions load;
-    // Small enough that a hostile copy fan-out ends quickly, large enough for real blocks.
-    load.copyBudget = size_t{32} << 20;
+    // Budgets small enough that a hostile fan-out of copies or instances ends within the time
+    // an input may take, large enough for the blocks of real drawings; the program's own
+    // budgets are tested by the hostile-input table.
+    load.copyBudget = size_t{4} << 20;
     (void)corvane::LoadDxfText(text, "fuzz.dxf", db, load);
 
     corvane::RenderOptions options;
@@ -29,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     corvane::fuzz::NullCanvas canvas;
     corvane::InstanceBudget budget;
-    budget.remaining = 200'000;
+    budget.remaining = 100'000;
     corvane::DrawContext ctx{db, options, plan.view, canvas};
     ctx.instanceBudget = &budget;
     ctx.viewportContent = corvane::ViewportContent::Vectors;

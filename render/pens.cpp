@@ -15,8 +15,7 @@ PenStyle LineTypeToPenStyle(std::string_view name)
         return PenStyle::Dash;
     if (name == "DIVIDE")
         return PenStyle::DashDotDot;
-    const std::string upper = AsciiUpper(name);
-    if (name == "DASHDOT" || upper.find("CENTER") != std::string::npos)
+    if (name == "DASHDOT" || ContainsIgnoringCase(name, "CENTER"))
         return PenStyle::DashDot;
     if (name == "DOT")
         return PenStyle::Dot;

@@ -132,6 +132,8 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         {"nested MINSERT arrays", fixtures / "nested_minsert.dxf", 0, "copying stopped there"},
         {"a fan-out of blocks each inserting the last twice, 40 deep", fixtures / "fanout40.dxf", 0,
          "copying stopped there"},
+        // Found by fuzzing.
+        {"arrays of 100 x 100 cells of empty blocks, seven deep", fixtures / "fuzz_empty_minsert_chain.dxf", 0, ""},
         {"a MINSERT of 200 000 x 200 000 cells of a 1000-line block", fixtures / "minsert_200k.dxf", 0,
          "more block instances than one picture draws"},
         {"100 000 INSERTs of a 1000-line block", write("inserts.dxf", bigBlock + Entities(manyInserts)), 0,

@@ -165,7 +165,8 @@ TEST(Pens, LineTypesAndWeights)
     };
     for (const StyleCase &c : {StyleCase{"HIDDEN", PenStyle::Dash}, StyleCase{"DIVIDE", PenStyle::DashDotDot},
                                StyleCase{"DASHDOT", PenStyle::DashDot}, StyleCase{"CENTER2", PenStyle::DashDot},
-                               StyleCase{"center", PenStyle::DashDot}, StyleCase{"DOT", PenStyle::Dot},
+                               StyleCase{"center", PenStyle::DashDot}, StyleCase{"MyCenterLine", PenStyle::DashDot},
+                               StyleCase{"DOT", PenStyle::Dot},
                                StyleCase{"DASHED", PenStyle::Dash}, StyleCase{"Dashed", PenStyle::Solid},
                                StyleCase{"Continuous", PenStyle::Solid}, StyleCase{"BYBLOCK", PenStyle::Solid}})
         EXPECT_EQ(LineTypeToPenStyle(c.name), c.style) << c.name;
