@@ -14,6 +14,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Closes a stdio stream on every path out of a reader.
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+} // namespace
+
+std::string SystemMessage(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
 std::string FolderFailure(const fs::path &folder, int error)
 {
     // Appended piecewise: GCC 12 gives a false -Wrestrict for a literal plus a temporary string.
@@ -33,18 +45,6 @@ std::string FolderFailure(const fs::path &folder, int error)
     default:
         return "cannot write the file in the folder " + name + " (" + SystemMessage(error) + ")";
     }
-}
-
-// Closes a stdio stream on every path out of a reader.
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-
-} // namespace
-
-std::string SystemMessage(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
 }
 
 CodecResult CodecFailure(const fs::path &file, std::string cause, std::optional<std::uint64_t> offset)

@@ -21,6 +21,10 @@ class SafeFileWriter;
 // The text of an errno value.
 std::string SystemMessage(int error);
 
+// "cannot write the file: the folder ... does not exist", ... for a file that cannot be created in
+// `folder`.
+std::string FolderFailure(const std::filesystem::path &folder, int error);
+
 CodecResult CodecFailure(const std::filesystem::path &file, std::string cause,
                          std::optional<std::uint64_t> offset = std::nullopt);
 

@@ -357,44 +357,21 @@ public:
     Session s;
 };
 
-std::string systemMessage(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
-}
-
-CodecResult failure(const std::string &file, std::string cause, std::optional<std::uint64_t> offset = {})
-{
-    return CodecResult{CodecError{file, offset, std::move(cause)}};
-}
-
-CodecResult openFailure(const std::string &file, int error)
-{
-    switch (error) {
-    case ENOENT:
-        return failure(file, "the file does not exist");
-    case EACCES:
-    case EPERM:
-        return failure(file, "no permission to read the file");
-    default:
-        return failure(file, "cannot open the file (" + systemMessage(error) + ")");
-    }
-}
-
 CodecResult readFailure(const std::string &file, const Session &s)
 {
     switch (s.failure) {
     case Failure::Truncated:
-        return failure(file, "the file ends before the image is complete", s.offset);
+        return CodecFailure(file, "the file ends before the image is complete", s.offset);
     case Failure::ReadError:
-        return failure(file, "cannot read the file (" + systemMessage(s.savedErrno) + ")", s.offset);
+        return CodecFailure(file, "cannot read the file (" + SystemMessage(s.savedErrno) + ")", s.offset);
     case Failure::OutOfMemory:
-        return failure(file, "not enough memory to decode the image");
+        return CodecFailure(file, "not enough memory to decode the image");
     case Failure::None:
     case Failure::WriteError:
     case Failure::Codec:
         break;
     }
-    return failure(file, std::string("cannot decode the PNG data (") + s.message + ")", s.offset);
+    return CodecFailure(file, std::string("cannot decode the PNG data (") + s.message + ")", s.offset);
 }
 
 // Opens `path` and checks the signature; on success the file is left just after it.
@@ -402,15 +379,15 @@ CodecResult openPng(const std::string &file, const fs::path &path, Session &s)
 {
     s.file = std::fopen(path.c_str(), "rb");
     if (!s.file)
-        return openFailure(file, errno);
+        return OpenFailure(file, errno);
     std::array<std::uint8_t, kSignature.size()> signature{};
     const size_t count = std::fread(signature.data(), 1, signature.size(), s.file);
     if (std::ferror(s.file))
-        return failure(file, "cannot read the file (" + systemMessage(errno) + ")");
+        return CodecFailure(file, "cannot read the file (" + SystemMessage(errno) + ")");
     if (count == 0)
-        return failure(file, "the file is empty");
+        return CodecFailure(file, "the file is empty");
     if (count < signature.size() || signature != kSignature)
-        return failure(file, "not a PNG file (it does not start with the PNG signature)");
+        return CodecFailure(file, "not a PNG file (it does not start with the PNG signature)");
     s.offset = count;
     return {};
 }
@@ -665,27 +642,6 @@ int filtersFor(PngFilter filter, const Prepared &p)
     return kTrueColourFilters;
 }
 
-std::string folderFailure(const fs::path &folder, int error)
-{
-    // Appended piecewise: GCC 12 gives a false -Wrestrict for a literal plus a temporary string.
-    std::string name(1, '"');
-    name += folder.string();
-    name += '"';
-    switch (error) {
-    case ENOENT:
-        return "cannot write the file: the folder " + name + " does not exist";
-    case ENOTDIR:
-        return "cannot write the file: " + name + " is not a folder";
-    case EACCES:
-    case EPERM:
-        return "cannot write the file: no permission to write in the folder " + name;
-    case EROFS:
-        return "cannot write the file: the folder " + name + " is on a read-only file system";
-    default:
-        return "cannot write the file in the folder " + name + " (" + systemMessage(error) + ")";
-    }
-}
-
 } // namespace
 
 std::string_view PngCodec::name() const
@@ -722,7 +678,7 @@ CodecResult PngCodec::read(const fs::path &path, int pageIndex, QImage &image, I
 {
     const std::string file = path.string();
     if (pageIndex != 0)
-        return failure(file, "a PNG file has one page; page " + std::to_string(pageIndex + 1) + " does not exist");
+        return CodecFailure(file, "a PNG file has one page; page " + std::to_string(pageIndex + 1) + " does not exist");
     ReadSession session;
     Session &s = session.s;
     if (CodecResult opened = openPng(file, path, s); !opened.ok())
@@ -734,7 +690,7 @@ CodecResult PngCodec::read(const fs::path &path, int pageIndex, QImage &image, I
     // Deflate packs at most 1032 bytes into one; at one bit a pixel that is 8256 pixels a byte.
     const std::optional<std::uint64_t> size = FileSize(path);
     if (const auto refused = CheckDecodeSize(header.width, header.height, size.value_or(0), 8300))
-        return failure(file, *refused);
+        return CodecFailure(file, *refused);
 
     const Layout layout = chooseLayout(header);
     size_t rowBytes = 0;
@@ -744,11 +700,11 @@ CodecResult PngCodec::read(const fs::path &path, int pageIndex, QImage &image, I
     // libpng's default limit of a million pixels a side keeps these casts in range.
     QImage decoded(int(header.width), int(header.height), qtFormat(layout));
     if (decoded.isNull()) {
-        return failure(file, "the image of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+        return CodecFailure(file, "the image of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                                  " pixels does not fit in memory");
     }
     if (rowBytes != rowBytesOf(layout, header.width) || rowBytes > size_t(decoded.bytesPerLine()))
-        return failure(file, "libpng delivers rows of " + std::to_string(rowBytes) + " bytes, which was not expected");
+        return CodecFailure(file, "libpng delivers rows of " + std::to_string(rowBytes) + " bytes, which was not expected");
     if (layout == Layout::Mono || layout == Layout::Indexed8)
         decoded.setColorTable(colourTable(header));
 
@@ -772,22 +728,22 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
 {
     const std::string file = path.string();
     if (image.isNull())
-        return failure(file, "cannot write an empty image (it has no pixels)");
+        return CodecFailure(file, "cannot write an empty image (it has no pixels)");
     const png_uint_32 perMetreX = pixelsPerMetre(resolution.dpiX);
     const png_uint_32 perMetreY = pixelsPerMetre(resolution.dpiY);
     if (perMetreX == 0 || perMetreY == 0) {
-        return failure(file, "cannot record a resolution of " + formatNumber(resolution.dpiX) + " x " +
+        return CodecFailure(file, "cannot record a resolution of " + formatNumber(resolution.dpiX) + " x " +
                                  formatNumber(resolution.dpiY) + " dpi; both must be positive");
     }
     const int compressionLevel = parameters.pngCompressionLevel < 0 ? kTrueColourLevel : parameters.pngCompressionLevel;
     if (compressionLevel > 9) {
-        return failure(file, "the compression level " + std::to_string(compressionLevel) +
+        return CodecFailure(file, "the compression level " + std::to_string(compressionLevel) +
                                  " is outside the range 0 to 9");
     }
 
     Prepared prepared = prepare(image, parameters);
     if (prepared.image.isNull())
-        return failure(file, "not enough memory to convert the image for writing");
+        return CodecFailure(file, "not enough memory to convert the image for writing");
     std::vector<png_bytep> rows(size_t(prepared.image.height()));
     for (size_t y = 0; y < rows.size(); ++y)
         rows[y] = const_cast<png_bytep>(prepared.image.constScanLine(int(y))); // libpng copies each row
@@ -827,29 +783,29 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
     Session &s = session.s;
     if (const std::optional<SafeFileError> error = session.output.open(path)) {
         if (error->step == SafeFileError::Step::Create)
-            return failure(file, folderFailure(session.output.folder(), error->error));
-        return failure(file, "cannot write the file (" + systemMessage(error->error) + ")");
+            return CodecFailure(file, FolderFailure(session.output.folder(), error->error));
+        return CodecFailure(file, "cannot write the file (" + SystemMessage(error->error) + ")");
     }
     s.file = session.output.stream();
     if (!s.file)
-        return failure(file, "cannot write the file (" + systemMessage(errno) + ")");
+        return CodecFailure(file, "cannot write the file (" + SystemMessage(errno) + ")");
 
     if (!createWriter(s) || !writeImage(s, header, rows.data())) {
         switch (s.failure) {
         case Failure::WriteError:
-            return failure(file, "cannot write the file (" + systemMessage(s.savedErrno) + ")");
+            return CodecFailure(file, "cannot write the file (" + SystemMessage(s.savedErrno) + ")");
         case Failure::OutOfMemory:
-            return failure(file, "not enough memory to encode the image");
+            return CodecFailure(file, "not enough memory to encode the image");
         default:
-            return failure(file, std::string("cannot encode the PNG data (") + s.message + ")");
+            return CodecFailure(file, std::string("cannot encode the PNG data (") + s.message + ")");
         }
     }
 
     s.file = nullptr; // commit() closes the stream
     if (const std::optional<SafeFileError> error = session.output.commit()) {
         if (error->step == SafeFileError::Step::Replace)
-            return failure(file, "cannot replace the file (" + systemMessage(error->error) + ")");
-        return failure(file, "cannot write the file (" + systemMessage(error->error) + ")");
+            return CodecFailure(file, "cannot replace the file (" + SystemMessage(error->error) + ")");
+        return CodecFailure(file, "cannot write the file (" + SystemMessage(error->error) + ")");
     }
     return {};
 }
