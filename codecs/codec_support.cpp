@@ -132,7 +132,7 @@ CodecResult WriteFileSafely(const fs::path &path, const std::function<CodecResul
             return CodecFailure(path, FolderFailure(writer.folder(), error->error));
         return CodecFailure(path, "cannot write the file (" + SystemMessage(error->error) + ")");
     }
-    if (CodecResult encoded = encode(writer); !encoded.ok())
+    if (CodecResult encoded = encode(writer); !encoded.Ok())
         return encoded; // the writer removes the temporary file
     if (const std::optional<SafeFileError> error = writer.commit()) {
         if (error->step == SafeFileError::Step::Replace)

@@ -28,7 +28,7 @@ public:
         m_image.setDotsPerMeterY(dotsPerMetre);
         m_canvas = std::make_unique<QPainterCanvas>(&m_image);
     }
-    Canvas *canvas() { return m_canvas.get(); }
+    Canvas *TextCanvas() { return m_canvas.get(); }
 
 private:
     QImage m_image;
@@ -106,7 +106,7 @@ MetafileSaveResult SaveDrawingMetafile(const DrawingDatabase &db, const RenderOp
     options.dpiX = request.resolution.dpiX;
     options.dpiY = request.resolution.dpiY;
     options.description = path.filename().string();
-    options.measure = measure.canvas();
+    options.measure = measure.TextCanvas();
 
     MetafileSaveResult result;
     InstanceBudget budget;

@@ -50,12 +50,12 @@ TEST_F(Conversion, SampleDrawingMatchesItsGoldenPicture)
 
     QImage actual;
     ImageResolution resolution;
-    ASSERT_TRUE(PngCodec().read(m_dir / "floor.png", 0, actual, resolution).ok());
+    ASSERT_TRUE(PngCodec().Read(m_dir / "floor.png", 0, actual, resolution).Ok());
     EXPECT_EQ(resolution, (ImageResolution{96, 96}));
 
     const fs::path goldenPath = fs::path(CORVANE_FIXTURES_DIR) / "floor.png";
     QImage golden;
-    ASSERT_TRUE(PngCodec().read(goldenPath, 0, golden, resolution).ok()) << goldenPath;
+    ASSERT_TRUE(PngCodec().Read(goldenPath, 0, golden, resolution).Ok()) << goldenPath;
     ASSERT_EQ(actual.size(), golden.size());
     // Tolerant comparison: a handful of pixels may differ with the platform's rasteriser.
     actual = actual.convertToFormat(QImage::Format_RGB888);

@@ -259,21 +259,21 @@ TEST(HostileSmallFormats, ClearErrorsOrPicturesOfTheClaimedSize)
         QImage image(3, 3, QImage::Format_RGB888);
         image.fill(Qt::red);
         ImageResolution resolution{11, 11};
-        const CodecResult result = codec->read(file, 0, image, resolution);
+        const CodecResult result = codec->Read(file, 0, image, resolution);
         if (c.error.empty()) {
-            ASSERT_TRUE(result.ok()) << result.message();
+            ASSERT_TRUE(result.Ok()) << result.Message();
             EXPECT_EQ(image.size(), c.size);
             continue;
         }
-        ASSERT_FALSE(result.ok()) << "read as " << image.width() << " x " << image.height();
-        const std::string message = result.message();
+        ASSERT_FALSE(result.Ok()) << "read as " << image.width() << " x " << image.height();
+        const std::string message = result.Message();
         EXPECT_NE(message.find(c.error), std::string::npos) << message;
         EXPECT_EQ(message.rfind(file.string(), 0), 0u) << "the message names the file: " << message;
         // A failed read leaves the caller's picture and resolution alone.
         EXPECT_EQ(image.size(), QSize(3, 3));
         EXPECT_EQ(resolution, (ImageResolution{11, 11}));
         // The header alone may or may not give a size; asking must be as safe as reading.
-        (void)codec->probe(file);
+        (void)codec->Probe(file);
     }
 }
 
@@ -300,19 +300,19 @@ TEST(HostileSmallFormats, WritersRefusePicturesTheirHeadersCannotHold)
         WriteParameters parameters;
         c.parameters(parameters);
         const fs::path file = folder.path() / c.file;
-        const CodecResult result = FindCodecByExtension(file.extension().string())->write(picture, {}, file, parameters);
-        ASSERT_FALSE(result.ok());
-        EXPECT_NE(result.message().find(c.error), std::string::npos) << result.message();
+        const CodecResult result = FindCodecByExtension(file.extension().string())->Write(picture, {}, file, parameters);
+        ASSERT_FALSE(result.Ok());
+        EXPECT_NE(result.Message().find(c.error), std::string::npos) << result.Message();
         EXPECT_FALSE(fs::exists(file));
     }
     // The Windows header holds it.
     QImage tall(3, 65577, QImage::Format_Grayscale8);
     tall.fill(0);
     const fs::path bmp = folder.path() / "tall.bmp";
-    ASSERT_TRUE(FindCodecByExtension("bmp")->write(tall, {}, bmp, {}).ok());
+    ASSERT_TRUE(FindCodecByExtension("bmp")->Write(tall, {}, bmp, {}).Ok());
     QImage back;
     ImageResolution resolution;
-    ASSERT_TRUE(FindCodecByExtension("bmp")->read(bmp, 0, back, resolution).ok());
+    ASSERT_TRUE(FindCodecByExtension("bmp")->Read(bmp, 0, back, resolution).Ok());
     EXPECT_EQ(back.size(), tall.size());
 }
 
@@ -324,7 +324,7 @@ TEST(HostileSmallFormats, IndexesPastThePaletteAreBlack)
     WriteBytes(bmp, Bmp(4, 1, 8, 0, Builder().u8(0).u8(1).u8(200).u8(255), 2, 2));
     QImage image;
     ImageResolution resolution;
-    ASSERT_TRUE(FindCodecByExtension("bmp")->read(bmp, 0, image, resolution).ok());
+    ASSERT_TRUE(FindCodecByExtension("bmp")->Read(bmp, 0, image, resolution).Ok());
     EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(1, 0), qRgb(60, 60, 60));
     EXPECT_EQ(image.pixel(2, 0), qRgb(0, 0, 0));
@@ -333,13 +333,13 @@ TEST(HostileSmallFormats, IndexesPastThePaletteAreBlack)
     const fs::path tga = folder.path() / "indexes.tga";
     // Entry 0 red, entry 1 blue (stored blue, green, red); the pixels are 1 and 250.
     WriteBytes(tga, Tga(1, 2, 1, 8, Builder().u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(1).u8(250), 2, 24));
-    ASSERT_TRUE(FindCodecByExtension("tga")->read(tga, 0, image, resolution).ok());
+    ASSERT_TRUE(FindCodecByExtension("tga")->Read(tga, 0, image, resolution).Ok());
     EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 0));
 
     const fs::path pgm = folder.path() / "above.pgm";
     WriteBytes(pgm, Text("P2 2 1 100\n50 5000\n"));
-    ASSERT_TRUE(FindCodecByExtension("pgm")->read(pgm, 0, image, resolution).ok());
+    ASSERT_TRUE(FindCodecByExtension("pgm")->Read(pgm, 0, image, resolution).Ok());
     EXPECT_EQ(qGray(image.pixel(0, 0)), 128);
     EXPECT_EQ(qGray(image.pixel(1, 0)), 255);
 }

@@ -94,7 +94,7 @@ TEST(PageWriters, PdfAndPostScriptPagesShowThePictureAtItsResolution)
         parameters.colourDepth = c.depth;
         // 120 x 80 pixels at 128 dpi: a page of 0.9375 x 0.625 inch, 67.5 x 45 points.
         const CodecResult saved = SaveImageFile(picture, {128, 128}, path, parameters);
-        ASSERT_TRUE(saved.ok()) << saved.message();
+        ASSERT_TRUE(saved.Ok()) << saved.Message();
         auto fill = [&](std::string command) {
             const fs::path out = folder.path() / "rendered.png";
             for (auto [key, value] : {std::pair<std::string, std::string>{"{in}", Quoted(path.string())},
@@ -170,7 +170,7 @@ TEST(CameraRaw, ARawFileIsDevelopedAndNonsenseIsRefused)
     WriteTinyDng(raw);
     RasterPicture picture;
     const CodecResult opened = OpenRasterPicture(raw, 0, picture);
-    ASSERT_TRUE(opened.ok()) << opened.message();
+    ASSERT_TRUE(opened.Ok()) << opened.Message();
     EXPECT_EQ(picture.format, "Camera RAW");
     ASSERT_GE(picture.image.width(), 8);
     ASSERT_GE(picture.image.height(), 8);
@@ -181,9 +181,9 @@ TEST(CameraRaw, ARawFileIsDevelopedAndNonsenseIsRefused)
     const fs::path nonsense = folder.path() / "broken.cr2";
     std::ofstream(nonsense, std::ios::binary) << std::string(2000, 'x');
     const CodecResult refused = OpenRasterPicture(nonsense, 0, picture);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.message().rfind(nonsense.string() + ": ", 0), 0u) << refused.message();
-    EXPECT_NE(refused.message().find("LibRaw"), std::string::npos) << refused.message();
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Message().rfind(nonsense.string() + ": ", 0), 0u) << refused.Message();
+    EXPECT_NE(refused.Message().find("LibRaw"), std::string::npos) << refused.Message();
 }
 
 } // namespace

@@ -353,11 +353,11 @@ TEST(PngSniff, AcceptsTheSignatureAndNothingElse)
     const PngCodec codec;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(codec.sniff(c.header), c.accepted);
+        EXPECT_EQ(codec.Sniff(c.header), c.accepted);
     }
-    EXPECT_EQ(codec.name(), "PNG");
-    ASSERT_EQ(codec.extensions().size(), 1u);
-    EXPECT_EQ(codec.extensions()[0], "png");
+    EXPECT_EQ(codec.Name(), "PNG");
+    ASSERT_EQ(codec.Extensions().size(), 1u);
+    EXPECT_EQ(codec.Extensions()[0], "png");
 }
 
 TEST(PngRead, DecodesEveryColourTypeAndBitDepth)
@@ -445,8 +445,8 @@ TEST(PngRead, DecodesEveryColourTypeAndBitDepth)
         writeFile(path, encode(c.recipe));
         QImage image;
         ImageResolution resolution{1, 2};
-        const CodecResult result = codec.read(path, 0, image, resolution);
-        ASSERT_TRUE(result.ok()) << result.message();
+        const CodecResult result = codec.Read(path, 0, image, resolution);
+        ASSERT_TRUE(result.Ok()) << result.Message();
         EXPECT_EQ(image.format(), c.format);
         EXPECT_EQ(image.size(), QSize(int(c.recipe.width), int(c.recipe.height)));
         EXPECT_EQ(pixelsOf(image), c.pixels);
@@ -489,9 +489,9 @@ TEST(PngRead, InterlacedAndProgressiveFilesDecodeAlike)
         QImage progressive;
         QImage interlaced;
         ImageResolution resolution;
-        ASSERT_TRUE(codec.read(folder.path() / "progressive.png", 0, progressive, resolution).ok());
-        const CodecResult result = codec.read(folder.path() / "interlaced.png", 0, interlaced, resolution);
-        ASSERT_TRUE(result.ok()) << result.message();
+        ASSERT_TRUE(codec.Read(folder.path() / "progressive.png", 0, progressive, resolution).Ok());
+        const CodecResult result = codec.Read(folder.path() / "interlaced.png", 0, interlaced, resolution);
+        ASSERT_TRUE(result.Ok()) << result.Message();
         EXPECT_EQ(interlaced.format(), progressive.format());
         EXPECT_EQ(pixelsOf(interlaced), pixelsOf(progressive));
     }
@@ -603,8 +603,8 @@ TEST(PngRoundTrip, PixelsAndResolutionComeBack)
         const fs::path path = folder.path() / "round-trip.png";
         WriteParameters parameters;
         parameters.colourDepth = c.depth;
-        const CodecResult written = codec.write(c.image, c.resolution, path, parameters);
-        ASSERT_TRUE(written.ok()) << written.message();
+        const CodecResult written = codec.Write(c.image, c.resolution, path, parameters);
+        ASSERT_TRUE(written.Ok()) << written.Message();
 
         // The file as another reader sees it: sound chunks, the chosen type, pHYs in metres.
         const std::vector<Chunk> chunks = chunksOf(readFile(path));
@@ -624,8 +624,8 @@ TEST(PngRoundTrip, PixelsAndResolutionComeBack)
 
         QImage image;
         ImageResolution resolution;
-        const CodecResult read = codec.read(path, 0, image, resolution);
-        ASSERT_TRUE(read.ok()) << read.message();
+        const CodecResult read = codec.Read(path, 0, image, resolution);
+        ASSERT_TRUE(read.Ok()) << read.Message();
         EXPECT_EQ(image.format(), c.readFormat);
         EXPECT_EQ(image.size(), c.image.size());
         EXPECT_EQ(pixelsOf(image), pixelsOf(c.image));
@@ -663,7 +663,7 @@ TEST(PngWrite, OptionsReachTheFile)
     const fs::path path = folder.path() / "options.png";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(codec.write(smooth, ImageResolution{}, path, c.options).ok());
+        ASSERT_TRUE(codec.Write(smooth, ImageResolution{}, path, c.options).Ok());
         const std::vector<Chunk> chunks = chunksOf(readFile(path));
         const Bytes idat = concatenatedIdat(chunks);
         ASSERT_GE(idat.size(), 2u);
@@ -684,7 +684,7 @@ TEST(PngWrite, OptionsReachTheFile)
     }
 
     // Palette indices are not filtered: differences between them mean nothing.
-    ASSERT_TRUE(codec.write(makeIndexed(manyColours(20)), ImageResolution{}, path, WriteParameters{}).ok());
+    ASSERT_TRUE(codec.Write(makeIndexed(manyColours(20)), ImageResolution{}, path, WriteParameters{}).Ok());
     const Bytes raw = inflate(concatenatedIdat(chunksOf(readFile(path))), 4 * 7);
     ASSERT_EQ(raw.size(), 4u * 7u);
     for (size_t row = 0; row < raw.size(); row += 7)
@@ -731,16 +731,16 @@ TEST(PngProbe, ReadsTheHeaderWithoutDecoding)
         SCOPED_TRACE(c.what);
         const fs::path path = folder.path() / "probe.png";
         writeFile(path, c.file);
-        EXPECT_EQ(codec.probe(path), c.info);
+        EXPECT_EQ(codec.Probe(path), c.info);
         if (c.readable) {
             // A probe agrees with a full read.
             QImage image;
             ImageResolution resolution;
-            ASSERT_TRUE(codec.read(path, 0, image, resolution).ok());
+            ASSERT_TRUE(codec.Read(path, 0, image, resolution).Ok());
             EXPECT_EQ((ImageInfo{image.width(), image.height(), resolution}), c.info);
         }
     }
-    EXPECT_EQ(codec.probe(folder.path() / "missing.png"), std::nullopt);
+    EXPECT_EQ(codec.Probe(folder.path() / "missing.png"), std::nullopt);
 }
 
 TEST(PngRead, DamagedFilesFailWithAClearError)
@@ -819,9 +819,9 @@ TEST(PngRead, DamagedFilesFailWithAClearError)
         QImage image(1, 1, QImage::Format_RGB888);
         image.fill(qRgb(1, 2, 3));
         ImageResolution resolution{11, 22};
-        const CodecResult result = codec.read(path, 0, image, resolution);
-        ASSERT_FALSE(result.ok());
-        const std::string message = result.message();
+        const CodecResult result = codec.Read(path, 0, image, resolution);
+        ASSERT_FALSE(result.Ok());
+        const std::string message = result.Message();
         EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         EXPECT_EQ(message.back(), '.');
@@ -836,8 +836,8 @@ TEST(PngRead, DamagedFilesFailWithAClearError)
 
     QImage image;
     ImageResolution resolution;
-    const CodecResult missing = codec.read(folder.path() / "missing.png", 0, image, resolution);
-    EXPECT_NE(missing.message().find("does not exist"), std::string::npos) << missing.message();
+    const CodecResult missing = codec.Read(folder.path() / "missing.png", 0, image, resolution);
+    EXPECT_NE(missing.Message().find("does not exist"), std::string::npos) << missing.Message();
 }
 
 // Lowers the largest file this process may write, so that a write fails part-way through as
@@ -921,11 +921,11 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
             std::optional<FileSizeLimit> limit;
             if (c.fileSizeLimit)
                 limit.emplace(4096);
-            result = codec.write(c.image, c.resolution, path, withLevel(c.compressionLevel));
+            result = codec.Write(c.image, c.resolution, path, withLevel(c.compressionLevel));
         }
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.message().rfind(path.string() + ": ", 0), 0u) << result.message();
-        EXPECT_NE(result.message().find(c.expected), std::string::npos) << result.message();
+        ASSERT_FALSE(result.Ok());
+        EXPECT_EQ(result.Message().rfind(path.string() + ": ", 0), 0u) << result.Message();
+        EXPECT_NE(result.Message().find(c.expected), std::string::npos) << result.Message();
         EXPECT_EQ(namesIn(folder.path()), before) << "a temporary file was left behind";
         if (c.target == Target::OverExistingFile) {
             EXPECT_EQ(readFile(path), oldContent);
@@ -945,10 +945,10 @@ TEST(PngWrite, ReadOnlyFolderRefusesTheWrite)
     const fs::path path = folder.path() / "out.png";
     writeFile(path, Bytes{'o', 'l', 'd'});
     fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const CodecResult result = PngCodec().write(makeRgb888(), {}, path, WriteParameters{});
+    const CodecResult result = PngCodec().Write(makeRgb888(), {}, path, WriteParameters{});
     fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::add);
-    ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.message().find("no permission"), std::string::npos) << result.message();
+    ASSERT_FALSE(result.Ok());
+    EXPECT_NE(result.Message().find("no permission"), std::string::npos) << result.Message();
     EXPECT_EQ(readFile(path), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out.png"}));
 }
@@ -966,7 +966,7 @@ TEST(PngWrite, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)
     for (const fs::path &target : {real, link}) {
         SCOPED_TRACE(target.filename().string());
         const QImage image = target == real ? makeGrey() : makeRgb888();
-        ASSERT_TRUE(codec.write(image, ImageResolution{300, 300}, target, WriteParameters{}).ok());
+        ASSERT_TRUE(codec.Write(image, ImageResolution{300, 300}, target, WriteParameters{}).Ok());
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"link.png", "real.png"}));
         struct stat status {};
@@ -974,7 +974,7 @@ TEST(PngWrite, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)
         EXPECT_EQ(status.st_mode & 0777, 0640u);
         QImage back;
         ImageResolution resolution;
-        ASSERT_TRUE(codec.read(real, 0, back, resolution).ok());
+        ASSERT_TRUE(codec.Read(real, 0, back, resolution).Ok());
         EXPECT_EQ(pixelsOf(back), pixelsOf(image));
     }
 }

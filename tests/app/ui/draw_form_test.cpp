@@ -435,7 +435,7 @@ TEST_F(MainWindow, SavedFilesAreReadBackInTheirFormats)
         m_form->SaveTo(QString::fromStdString(file.string()), SaveEntryForExtension(file.extension().string(), 1));
         WaitIdle();
         RasterPicture back;
-        ASSERT_TRUE(OpenRasterPicture(file, 0, back).ok()) << name;
+        ASSERT_TRUE(OpenRasterPicture(file, 0, back).Ok()) << name;
         EXPECT_EQ(back.image.size(), shown) << name;
     }
     const fs::path emf = m_dir / "plan.emf";
