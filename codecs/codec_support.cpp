@@ -127,14 +127,14 @@ std::optional<std::string> CheckDecodeSize(long long width, long long height, st
 CodecResult WriteFileSafely(const fs::path &path, const std::function<CodecResult(SafeFileWriter &writer)> &encode)
 {
     SafeFileWriter writer;
-    if (const std::optional<SafeFileError> error = writer.open(path)) {
+    if (const std::optional<SafeFileError> error = writer.Open(path)) {
         if (error->step == SafeFileError::Step::Create)
-            return CodecFailure(path, FolderFailure(writer.folder(), error->error));
+            return CodecFailure(path, FolderFailure(writer.Folder(), error->error));
         return CodecFailure(path, "cannot write the file (" + SystemMessage(error->error) + ")");
     }
     if (CodecResult encoded = encode(writer); !encoded.Ok())
         return encoded; // the writer removes the temporary file
-    if (const std::optional<SafeFileError> error = writer.commit()) {
+    if (const std::optional<SafeFileError> error = writer.Commit()) {
         if (error->step == SafeFileError::Step::Replace)
             return CodecFailure(path, "cannot replace the file (" + SystemMessage(error->error) + ")");
         return CodecFailure(path, "cannot write the file (" + SystemMessage(error->error) + ")");

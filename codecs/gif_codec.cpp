@@ -266,7 +266,7 @@ CodecResult GifCodec::Write(const QImage &image, const ImageResolution &, const 
     while ((1 << bits) < int(table.size()))
         ++bits;
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        std::FILE *file = writer.stream();
+        std::FILE *file = writer.Stream();
         if (!file)
             return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
         int error = 0;

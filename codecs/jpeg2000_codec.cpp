@@ -286,7 +286,7 @@ CodecResult Jpeg2000Codec::Write(const QImage &image, const ImageResolution &, c
     settings.numresolution = levels;
 
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        std::FILE *file = writer.stream();
+        std::FILE *file = writer.Stream();
         if (!file)
             return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
         std::string error;

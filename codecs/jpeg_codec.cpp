@@ -450,7 +450,7 @@ CodecResult JpegCodec::Write(const QImage &image, const ImageResolution &resolut
         rows[size_t(y)] = const_cast<JSAMPLE *>(pixels.constScanLine(y)); // libjpeg only reads them
 
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        std::FILE *file = writer.stream();
+        std::FILE *file = writer.Stream();
         if (!file)
             return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
         Encoder e;

@@ -114,7 +114,7 @@ CodecResult PdfWriter::Write(const QImage &image, const ImageResolution &resolut
     const std::string bytes = pdf.Finish(1, 6);
 
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        if (const std::optional<SafeFileError> failed = writer.write(bytes))
+        if (const std::optional<SafeFileError> failed = writer.Write(bytes))
             return CodecFailure(path, "cannot write the file (" + SystemMessage(failed->error) + ")");
         return {};
     });

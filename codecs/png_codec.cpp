@@ -781,12 +781,12 @@ CodecResult PngCodec::Write(const QImage &image, const ImageResolution &resoluti
 
     WriteSession session;
     Session &s = session.s;
-    if (const std::optional<SafeFileError> error = session.output.open(path)) {
+    if (const std::optional<SafeFileError> error = session.output.Open(path)) {
         if (error->step == SafeFileError::Step::Create)
-            return CodecFailure(file, FolderFailure(session.output.folder(), error->error));
+            return CodecFailure(file, FolderFailure(session.output.Folder(), error->error));
         return CodecFailure(file, "cannot write the file (" + SystemMessage(error->error) + ")");
     }
-    s.file = session.output.stream();
+    s.file = session.output.Stream();
     if (!s.file)
         return CodecFailure(file, "cannot write the file (" + SystemMessage(errno) + ")");
 
@@ -802,7 +802,7 @@ CodecResult PngCodec::Write(const QImage &image, const ImageResolution &resoluti
     }
 
     s.file = nullptr; // Commit() closes the stream
-    if (const std::optional<SafeFileError> error = session.output.commit()) {
+    if (const std::optional<SafeFileError> error = session.output.Commit()) {
         if (error->step == SafeFileError::Step::Replace)
             return CodecFailure(file, "cannot replace the file (" + SystemMessage(error->error) + ")");
         return CodecFailure(file, "cannot write the file (" + SystemMessage(error->error) + ")");

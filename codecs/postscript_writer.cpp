@@ -136,7 +136,7 @@ CodecResult PostScriptWriter::Write(const QImage &image, const ImageResolution &
     text += "restore\nshowpage\n%%EOF\n";
 
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        if (const std::optional<SafeFileError> failed = writer.write(text))
+        if (const std::optional<SafeFileError> failed = writer.Write(text))
             return CodecFailure(path, "cannot write the file (" + SystemMessage(failed->error) + ")");
         return {};
     });

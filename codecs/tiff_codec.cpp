@@ -324,7 +324,7 @@ bool WritePage(TIFF *tiff, const QImage &source, const ImageResolution &resoluti
 CodecResult WriteInto(const fs::path &path, SafeFileWriter &writer, const char *mode, const QImage &image,
                       const ImageResolution &resolution, const WriteParameters &parameters)
 {
-    std::FILE *stream = writer.stream();
+    std::FILE *stream = writer.Stream();
     const int fd = stream ? ::dup(fileno(stream)) : -1;
     if (fd < 0)
         return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
@@ -511,7 +511,7 @@ CodecResult TiffCodec::AppendPage(const QImage &image, const ImageResolution &re
         return CodecFailure(path, "cannot add a page: the file is not a TIFF file");
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
         const std::string_view bytes(reinterpret_cast<const char *>(existing.data()), existing.size());
-        if (const std::optional<SafeFileError> failed = writer.write(bytes))
+        if (const std::optional<SafeFileError> failed = writer.Write(bytes))
             return CodecFailure(path, "cannot write the file (" + SystemMessage(failed->error) + ")");
         return WriteInto(path, writer, "a", image, resolution, parameters);
     });

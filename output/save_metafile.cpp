@@ -65,11 +65,11 @@ MetafileSaveResult SaveFailure(const std::filesystem::path &path, std::string ca
 MetafileSaveResult WriteWholeFile(std::string_view bytes, const std::filesystem::path &path)
 {
     SafeFileWriter writer;
-    std::optional<SafeFileError> failed = writer.open(path);
+    std::optional<SafeFileError> failed = writer.Open(path);
     if (!failed)
-        failed = writer.write(bytes);
+        failed = writer.Write(bytes);
     if (!failed)
-        failed = writer.commit();
+        failed = writer.Commit();
     if (failed)
         return SaveFailure(path, "cannot write the file (" + std::string(std::strerror(failed->error)) + ")");
     return {};

@@ -171,7 +171,7 @@ TEST(SettingsStore, UnreadableValuesGiveTheDefault)
         text += '=';
         text += c.text;
         SCOPED_TRACE(text);
-        const IniFile ini = IniFile::fromText(text);
+        const IniFile ini = IniFile::FromText(text);
         EXPECT_EQ(valueOf(ReadSettings(ini), c.section, c.key), c.expected);
     }
 }
@@ -311,7 +311,7 @@ TEST(SettingsStore, LookalikeKeysHoldTheirOwnMembers)
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(std::string(e.section) + " " + e.key);
-        EXPECT_EQ(ini.value(e.section, e.key), e.text);
+        EXPECT_EQ(ini.Value(e.section, e.key), e.text);
     }
 }
 
@@ -371,7 +371,7 @@ TEST(SettingsStore, RealsAreWrittenShortestWithADecimalPoint)
         settings.options.lineWeightScaleFactor = c.value;
         IniFile ini;
         WriteSettings(settings, ini);
-        EXPECT_EQ(ini.value("Options", "LineWeightScaleFactor"), c.text);
+        EXPECT_EQ(ini.Value("Options", "LineWeightScaleFactor"), c.text);
     }
 }
 
@@ -403,10 +403,10 @@ TEST(SettingsStore, SaveKeepsWhatItDoesNotKnow)
     EXPECT_TRUE(text.starts_with("; written by hand\n[Options]\nWidth=1280\nHeight = 600\nExperimental=7\n"))
         << text;
     EXPECT_NE(text.find("\n# plug-ins of another tool\n[Plugins]\nPath=/opt/plugins\n"), std::string::npos) << text;
-    const IniFile ini = IniFile::fromText(text);
-    EXPECT_EQ(ini.value("Options", "Color Mode"), "1"); // added to its own section
-    EXPECT_EQ(ini.value("MRUList", "Pinned"), "/pinned.dxf");
-    EXPECT_EQ(ini.value("MRUList", "MRU1"), "/old.dxf");
+    const IniFile ini = IniFile::FromText(text);
+    EXPECT_EQ(ini.Value("Options", "Color Mode"), "1"); // added to its own section
+    EXPECT_EQ(ini.Value("MRUList", "Pinned"), "/pinned.dxf");
+    EXPECT_EQ(ini.Value("MRUList", "MRU1"), "/old.dxf");
 }
 
 // --- Recent files --------------------------------------------------------------------------
@@ -446,10 +446,10 @@ TEST(SettingsStore, FifthOpenedFileIsFirstAndTheSecondIsLast)
 
     ASSERT_TRUE(SaveSettings(settings, file).ok);
 
-    const IniFile ini = IniFile::fromText(readText(file));
-    EXPECT_EQ(ini.keys("MRUList"), (std::vector<std::string>{"MRU1", "MRU2", "MRU3", "MRU4"}));
-    EXPECT_EQ(ini.value("MRUList", "MRU1"), "/fifth.dxf");
-    EXPECT_EQ(ini.value("MRUList", "MRU4"), "/second.dxf");
+    const IniFile ini = IniFile::FromText(readText(file));
+    EXPECT_EQ(ini.Keys("MRUList"), (std::vector<std::string>{"MRU1", "MRU2", "MRU3", "MRU4"}));
+    EXPECT_EQ(ini.Value("MRUList", "MRU1"), "/fifth.dxf");
+    EXPECT_EQ(ini.Value("MRUList", "MRU4"), "/second.dxf");
 }
 
 TEST(SettingsStore, SaveDeletesRecentFileKeysBeyondTheList)
@@ -469,10 +469,10 @@ TEST(SettingsStore, SaveDeletesRecentFileKeysBeyondTheList)
 
     ASSERT_TRUE(SaveSettings(settings, file).ok);
 
-    const IniFile ini = IniFile::fromText(readText(file));
-    EXPECT_EQ(ini.keys("MRUList"), (std::vector<std::string>{"MRU1", "MRU2", "Pinned"}));
-    EXPECT_EQ(ini.value("MRUList", "MRU1"), "/x.dxf");
-    EXPECT_EQ(ini.value("MRUList", "MRU2"), "/y.dxf");
+    const IniFile ini = IniFile::FromText(readText(file));
+    EXPECT_EQ(ini.Keys("MRUList"), (std::vector<std::string>{"MRU1", "MRU2", "Pinned"}));
+    EXPECT_EQ(ini.Value("MRUList", "MRU1"), "/x.dxf");
+    EXPECT_EQ(ini.Value("MRUList", "MRU2"), "/y.dxf");
     EXPECT_EQ(LoadSettings(file).recentFiles, settings.recentFiles);
 }
 
