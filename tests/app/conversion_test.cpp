@@ -36,7 +36,7 @@ protected:
 
     // A folder of each test's own, made afresh for every test and removed after it.
     test::TemporaryFolder m_folder;
-    const fs::path m_dir = m_folder.path();
+    const fs::path m_dir = m_folder.Path();
 };
 
 TEST_F(Conversion, SampleDrawingMatchesItsGoldenPicture)

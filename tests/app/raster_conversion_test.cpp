@@ -54,7 +54,7 @@ protected:
     test::ProgramRun Corvane(const std::vector<std::string> &arguments) { return test::RunCorvane(m_dir, arguments); }
 
     test::TemporaryFolder m_folder;
-    const fs::path m_dir = m_folder.path();
+    const fs::path m_dir = m_folder.Path();
 };
 
 TEST_F(RasterConversion, EveryOutputFormatAndOptionReachesTheFile)

@@ -228,7 +228,7 @@ TEST(RasterRoundTrip, EveryFormatAndParameterReadsBackHereAndElsewhere)
     test::MissingTools missing;
     for (const RoundTrip &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path path = folder.path() / c.file;
+        const fs::path path = folder.Path() / c.file;
         const QImage picture = c.picture();
         const CodecResult saved = SaveImageFile(picture, ImageResolution{150, 150}, path, c.parameters);
         ASSERT_TRUE(saved.Ok()) << saved.Message();
@@ -260,7 +260,7 @@ TEST(RasterRoundTrip, EveryFormatAndParameterReadsBackHereAndElsewhere)
 TEST(RasterPages, TiffPagesAreCountedReadAndAppendedSafely)
 {
     TemporaryFolder folder;
-    const fs::path path = folder.path() / "book.tif";
+    const fs::path path = folder.Path() / "book.tif";
     const QImage pages[3] = {Drawing(), Photo(), Drawing().mirrored(true, false)};
     WriteParameters parameters;
     ASSERT_TRUE(SaveImageFile(pages[0], {200, 200}, path, parameters).Ok());
@@ -298,19 +298,19 @@ TEST(RasterPages, TiffPagesAreCountedReadAndAppendedSafely)
     const Bytes before = ReadAll(path);
     const CodecResult failed = SaveImageFile(QImage(), {96, 96}, path, parameters, SaveMode::AppendPage);
     EXPECT_FALSE(failed.Ok());
-    const fs::path notTiff = folder.path() / "not.tif";
+    const fs::path notTiff = folder.Path() / "not.tif";
     WriteAll(notTiff, Bytes{'h', 'e', 'l', 'l', 'o'});
     const CodecResult refusedAppend = SaveImageFile(Drawing(), {96, 96}, notTiff, parameters, SaveMode::AppendPage);
     EXPECT_FALSE(refusedAppend.Ok());
     EXPECT_EQ(ReadAll(notTiff), (Bytes{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(ReadAll(path), before);
     size_t files = 0;
-    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(folder.path()))
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(folder.Path()))
         ++files;
     EXPECT_EQ(files, 2u);
 
     // Formats without pages refuse an append instead of replacing the file.
-    const fs::path png = folder.path() / "one.png";
+    const fs::path png = folder.Path() / "one.png";
     ASSERT_TRUE(SaveImageFile(Drawing(), {96, 96}, png).Ok());
     EXPECT_FALSE(SaveImageFile(Drawing(), {96, 96}, png, {}, SaveMode::AppendPage).Ok());
 }
@@ -319,9 +319,9 @@ TEST(RasterOpen, FormatByExtensionThenContentAndClearRefusals)
 {
     TemporaryFolder folder;
     // A PNG named .jpg opens as PNG.
-    const fs::path lying = folder.path() / "photo.jpg";
-    ASSERT_TRUE(SaveImageFile(Drawing(), {96, 96}, folder.path() / "real.png").Ok());
-    fs::copy_file(folder.path() / "real.png", lying);
+    const fs::path lying = folder.Path() / "photo.jpg";
+    ASSERT_TRUE(SaveImageFile(Drawing(), {96, 96}, folder.Path() / "real.png").Ok());
+    fs::copy_file(folder.Path() / "real.png", lying);
     RasterPicture picture;
     ASSERT_TRUE(OpenRasterPicture(lying, 0, picture).Ok());
     EXPECT_EQ(picture.format, "PNG");
@@ -332,7 +332,7 @@ TEST(RasterOpen, FormatByExtensionThenContentAndClearRefusals)
     EXPECT_EQ(picture.pageCount, 1);
 
     // "/adjustdpi": a fax at 204 x 98 dpi is stretched to 204 x 204.
-    const fs::path fax = folder.path() / "fax.tif";
+    const fs::path fax = folder.Path() / "fax.tif";
     WriteParameters faxParameters;
     faxParameters.tiffCompression = TiffCompression::Group3Fax1D;
     ASSERT_TRUE(SaveImageFile(Drawing(), {204, 98}, fax, faxParameters).Ok());
@@ -355,7 +355,7 @@ TEST(RasterOpen, FormatByExtensionThenContentAndClearRefusals)
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.what);
-        const fs::path path = folder.path() / r.name;
+        const fs::path path = folder.Path() / r.name;
         std::ofstream(path, std::ios::binary) << r.content;
         RasterPicture untouched;
         const CodecResult result = OpenRasterPicture(path, 0, untouched);
@@ -407,7 +407,7 @@ Bytes TiffWith(const std::vector<std::array<std::uint32_t, 4>> &entries, std::ui
 TEST(RasterHostile, DamagedAndLyingFilesGiveClearErrors)
 {
     TemporaryFolder folder;
-    const fs::path good = folder.path() / "good.jpg";
+    const fs::path good = folder.Path() / "good.jpg";
     ASSERT_TRUE(SaveImageFile(Photo().scaled(400, 300), {96, 96}, good).Ok());
     Bytes truncatedJpeg = ReadAll(good);
     truncatedJpeg.resize(truncatedJpeg.size() / 2);
@@ -477,7 +477,7 @@ TEST(RasterHostile, DamagedAndLyingFilesGiveClearErrors)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path path = folder.path() / c.name;
+        const fs::path path = folder.Path() / c.name;
         WriteAll(path, c.bytes);
         RasterPicture picture;
         const CodecResult result = OpenRasterPicture(path, 0, picture);
@@ -503,7 +503,7 @@ TEST(RasterRegistry, EveryCodecDoesWhatItsAbilitiesSay)
         ASSERT_FALSE(codec->Extensions().empty());
         EXPECT_EQ(FindCodecByExtension(codec->Extensions().front()), codec);
         const CodecAbilities abilities = codec->Abilities();
-        const fs::path path = folder.path() / ("x." + std::string(codec->Extensions().front()));
+        const fs::path path = folder.Path() / ("x." + std::string(codec->Extensions().front()));
         const CodecResult written = codec->Write(Drawing(), {96, 96}, path, {});
         EXPECT_EQ(written.Ok(), abilities.Has(CodecAbility::Write)) << written.Message();
         if (written.Ok() && abilities.Has(CodecAbility::Read)) {
@@ -535,7 +535,7 @@ TEST(RasterRead, FilesMadeByAnotherProgram)
     if (!HasTool("convert"))
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     TemporaryFolder folder;
-    const fs::path source = folder.path() / "source.png";
+    const fs::path source = folder.Path() / "source.png";
     ASSERT_TRUE(RunTool("convert -size 64x48 gradient:red-blue -fill white -draw 'rectangle 8,8 23,19' -alpha off -depth 8 " +
                         Quoted(source.string()))
                     .has_value());
@@ -571,7 +571,7 @@ TEST(RasterRead, FilesMadeByAnotherProgram)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const fs::path path = folder.path() / c.file;
+        const fs::path path = folder.Path() / c.file;
         std::string command = "convert " + Quoted(source.string()) + " ";
         for (char ch : std::string(c.options)) {
             if (ch == '(' || ch == ')')
@@ -600,12 +600,12 @@ TEST(RasterRead, FilesMadeByAnotherProgram)
     }
 
     // A camera's EXIF orientation 6 (turned a quarter clockwise to view) stands the photo up.
-    Bytes jpeg = ReadAll(folder.path() / "plain.jpg");
+    Bytes jpeg = ReadAll(folder.Path() / "plain.jpg");
     ASSERT_GT(jpeg.size(), 2u);
     const Bytes exif{0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
                      0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
     jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
-    const fs::path turned = folder.path() / "turned.jpg";
+    const fs::path turned = folder.Path() / "turned.jpg";
     WriteAll(turned, jpeg);
     RasterPicture upright;
     ASSERT_TRUE(OpenRasterPicture(turned, 0, upright).Ok());

@@ -173,7 +173,7 @@ TEST(SmallFormats, RoundTripsThroughOurReader)
         const QImage picture = c.picture();
         WriteParameters parameters;
         c.parameters(parameters);
-        const fs::path file = folder.path() / (std::string(c.name) + "." + c.extension);
+        const fs::path file = folder.Path() / (std::string(c.name) + "." + c.extension);
         ASSERT_TRUE(SaveImageFile(picture, {}, file, parameters).Ok());
         QImage back;
         const CodecResult read = ReadBack(file, back);
@@ -199,7 +199,7 @@ TEST(SmallFormats, ImageMagickReadsWhatWeWrite)
         const QImage picture = c.picture();
         WriteParameters parameters;
         c.parameters(parameters);
-        const fs::path file = folder.path() / (std::string(c.name) + "." + c.extension);
+        const fs::path file = folder.Path() / (std::string(c.name) + "." + c.extension);
         ASSERT_TRUE(SaveImageFile(picture, {}, file, parameters).Ok());
         if (c.magickFormat) {
             EXPECT_EQ(Identify(file, "%m"), c.magickFormat);
@@ -219,7 +219,7 @@ TEST(SmallFormats, ImageMagickReadsWhatWeWrite)
 TEST(SmallFormats, WritingParametersReachTheFile)
 {
     TemporaryFolder folder;
-    const fs::path dir = folder.path();
+    const fs::path dir = folder.Path();
     const bool magick = HaveImageMagick();
     auto save = [&](const QImage &picture, const std::string &name, const WriteParameters &p) {
         const fs::path file = dir / name;
@@ -344,9 +344,9 @@ TEST(SmallFormats, ReadsWhatImageMagickWrites)
     if (!HaveImageMagick())
         GTEST_SKIP() << "ImageMagick (identify, convert) is not installed";
     TemporaryFolder folder;
-    const fs::path photo = folder.path() / "photo.png";
-    const fs::path drawing = folder.path() / "drawing.png";
-    const fs::path alpha = folder.path() / "alpha.png";
+    const fs::path photo = folder.Path() / "photo.png";
+    const fs::path drawing = folder.Path() / "drawing.png";
+    const fs::path alpha = folder.Path() / "alpha.png";
     ASSERT_TRUE(PhotoPicture(37, 23).save(QString::fromStdString(photo.string())));
     ASSERT_TRUE(DrawingPicture(70, 19).save(QString::fromStdString(drawing.string())));
     ASSERT_TRUE(AlphaPicture(29, 17).save(QString::fromStdString(alpha.string())));
@@ -398,7 +398,7 @@ TEST(SmallFormats, ReadsWhatImageMagickWrites)
         command.insert(command.end(), c.options.begin(), c.options.end());
         const std::string output = c.output;
         const std::string format = output.substr(0, output.find(':') + 1);
-        const fs::path file = folder.path() / output.substr(format.size());
+        const fs::path file = folder.Path() / output.substr(format.size());
         command.push_back(format + file.string());
         ASSERT_TRUE(RunProgram(command)) << "ImageMagick could not write " << file;
         const QImage theirs = DecodedByImageMagick(file);
@@ -480,7 +480,7 @@ TEST(SmallFormats, BmpLayoutsBuiltByHand)
 TEST(Dcx, EveryPageIsReadAndEachPictureAddsAPage)
 {
     TemporaryFolder folder;
-    const fs::path file = folder.path() / "pages.dcx";
+    const fs::path file = folder.Path() / "pages.dcx";
     const DcxCodec dcx;
     const QImage pages[] = {DrawingPicture(), PhotoPicture(), MonoPicture()};
     ASSERT_TRUE(dcx.AppendPage(pages[0], {}, file, {}).Ok()) << "a missing file is made";
@@ -507,7 +507,7 @@ TEST(Dcx, EveryPageIsReadAndEachPictureAddsAPage)
     EXPECT_EQ(dcx.Probe(file)->pageCount, 1);
 
     // Adding to a file that is not a DCX file fails and leaves it as it was.
-    const fs::path other = folder.path() / "other.dcx";
+    const fs::path other = folder.Path() / "other.dcx";
     WriteBytes(other, {1, 2, 3, 4, 5});
     EXPECT_FALSE(dcx.AppendPage(pages[0], {}, other, {}).Ok());
     EXPECT_EQ(ReadBytes(other), (Bytes{1, 2, 3, 4, 5}));
@@ -534,7 +534,7 @@ TEST(Icons, LargerPicturesAreScaledToFitWithTheirProportions)
         EXPECT_EQ(IconSizeFor(c.picture), c.stored);
         QImage picture(c.picture, QImage::Format_RGB888);
         picture.fill(qRgb(10, 200, 30));
-        const fs::path file = folder.path() / "scaled.ico";
+        const fs::path file = folder.Path() / "scaled.ico";
         ASSERT_TRUE(SaveImageFile(picture, {}, file, {}).Ok());
         QImage back;
         ASSERT_TRUE(ReadBack(file, back).Ok());
@@ -589,9 +589,9 @@ TEST(Icons, TheLargestPictureIsRead)
     if (!HaveImageMagick())
         GTEST_SKIP() << "ImageMagick (convert) is not installed";
     TemporaryFolder folder;
-    const fs::path png = folder.path() / "photo.png";
+    const fs::path png = folder.Path() / "photo.png";
     ASSERT_TRUE(PhotoPicture().save(QString::fromStdString(png.string())));
-    const fs::path made = folder.path() / "made.ico";
+    const fs::path made = folder.Path() / "made.ico";
     ASSERT_TRUE(RunProgram({"convert", png.string(), "-define", "icon:auto-resize=16,48,32", made.string()}));
     QImage back;
     ASSERT_TRUE(ReadBack(made, back).Ok());
@@ -647,10 +647,10 @@ TEST(SmallFormats, EveryExtensionReadsAndWritesAndContentIsRecognised)
         ASSERT_NE(codec, nullptr);
         EXPECT_TRUE(codec->Abilities().Has(CodecAbility::Read));
         EXPECT_TRUE(codec->Abilities().Has(CodecAbility::Write));
-        const fs::path file = folder.path() / (std::string("picture.") + extension);
+        const fs::path file = folder.Path() / (std::string("picture.") + extension);
         ASSERT_TRUE(SaveImageFile(DrawingPicture(), {}, file, {}).Ok());
         // Named wrongly, the file is still read by what it holds.
-        const fs::path renamed = folder.path() / (std::string(extension) + ".png");
+        const fs::path renamed = folder.Path() / (std::string(extension) + ".png");
         fs::copy_file(file, renamed);
         const Bytes header = ReadBytes(renamed);
         const ImageCodec *reader =

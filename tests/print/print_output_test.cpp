@@ -146,7 +146,7 @@ protected:
     }
 
     test::TemporaryFolder m_folder;
-    const fs::path m_dir = m_folder.path();
+    const fs::path m_dir = m_folder.Path();
     test::MissingTools m_tools;
     int m_rasterised = 0;
 };

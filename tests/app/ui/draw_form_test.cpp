@@ -74,7 +74,7 @@ TEST(FileFilters, AllGraphicsMatchesEveryOpenedKindInAnyCase)
 TEST(FileFilters, DropTakesTheFirstPictureOfTheNamesInOrder)
 {
     test::TemporaryFolder folder;
-    const fs::path root = folder.path();
+    const fs::path root = folder.Path();
     test::WriteFile(root / "tree" / "b.png", "x");
     const fs::path deep = test::WriteFile(root / "tree" / "a" / "deep.dxf", "x");
     test::WriteFile(root / "tree" / "a" / "readme.txt", "x");
