@@ -230,8 +230,8 @@ void PrintInput(const PlannedInput &planned, size_t position, const CommandLine 
         } else {
             RasterPicture raster;
             const CodecResult read = OpenRasterPicture(planned.input, index, raster, adjustment);
-            if (!read.ok()) {
-                fail(ConversionInputError, "corvane: " + read.message());
+            if (!read.Ok()) {
+                fail(ConversionInputError, "corvane: " + read.Message());
                 return std::nullopt;
             }
             page.picture = std::move(raster.image);
@@ -336,8 +336,8 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
                      : SaveDrawingVector(*loaded.db, renderOptions, request, planned.output, *vector);
         for (const std::string &warning : saved.warnings)
             result.messages.push_back("corvane: " + planned.output.string() + ": warning: " + warning);
-        if (!saved.ok())
-            fail(ConversionOutputError, "corvane: " + saved.message());
+        if (!saved.Ok())
+            fail(ConversionOutputError, "corvane: " + saved.Message());
         return result;
     }
 
@@ -374,15 +374,15 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
             const MetafileSaveResult saved =
                 metafile ? SavePictureMetafile(page.picture, page.resolution, target.path, *metafile)
                          : SavePictureSvg(page.picture, page.resolution, target.path);
-            if (!saved.ok()) {
-                fail(ConversionOutputError, "corvane: " + saved.message());
+            if (!saved.Ok()) {
+                fail(ConversionOutputError, "corvane: " + saved.Message());
                 return result;
             }
             continue;
         }
         const CodecResult saved = SaveImageFile(page.picture, page.resolution, target.path, parameters, target.mode);
-        if (!saved.ok()) {
-            fail(ConversionOutputError, "corvane: " + saved.message());
+        if (!saved.Ok()) {
+            fail(ConversionOutputError, "corvane: " + saved.Message());
             return result;
         }
     }

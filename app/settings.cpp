@@ -25,7 +25,7 @@ namespace {
 
 // Builds the accessors of one member of one section record.
 template <auto Group, auto Member>
-constexpr auto field()
+constexpr auto Field()
 {
     using T = std::remove_cvref_t<decltype(std::declval<Settings&>().*Group.*Member)>;
     return SettingsField<T>{
@@ -34,11 +34,11 @@ constexpr auto field()
     };
 }
 
-template <auto Member> constexpr auto inOptions() { return field<&Settings::options, Member>(); }
-template <auto Member> constexpr auto inBatch() { return field<&Settings::batch, Member>(); }
-template <auto Member> constexpr auto inMain() { return field<&Settings::main, Member>(); }
-template <auto Member> constexpr auto inPrint() { return field<&Settings::print, Member>(); }
-template <auto Member> constexpr auto inWatermark() { return field<&Settings::watermark, Member>(); }
+template <auto Member> constexpr auto InOptions() { return Field<&Settings::options, Member>(); }
+template <auto Member> constexpr auto InBatch() { return Field<&Settings::batch, Member>(); }
+template <auto Member> constexpr auto InMain() { return Field<&Settings::main, Member>(); }
+template <auto Member> constexpr auto InPrint() { return Field<&Settings::print, Member>(); }
+template <auto Member> constexpr auto InWatermark() { return Field<&Settings::watermark, Member>(); }
 
 using O = OptionsSettings;
 using B = BatchSettings;
@@ -50,95 +50,95 @@ using W = WatermarkSettings;
 // read under another. The order is the order of a new file. The defaults are the member
 // initialisers of the records, so that a default-constructed Settings needs no table.
 constexpr SettingsKey kKeys[] = {
-    {"Options", "Color Mode", inOptions<&O::colorMode>()},
-    {"Options", "Size", inOptions<&O::size>()},
-    {"Options", "Width", inOptions<&O::width>()},
-    {"Options", "Height", inOptions<&O::height>()},
-    {"Options", "Maintain aspect ratio", inOptions<&O::maintainAspectRatio>()},
-    {"Options", "Font name", inOptions<&O::fontName>()},
-    {"Options", "Show", inOptions<&O::show>()},
-    {"Options", "Notice", inOptions<&O::notice>()},
-    {"Options", "Dpix", inOptions<&O::dpix>()},
-    {"Options", "Dpiy", inOptions<&O::dpiy>()},
-    {"Options", "ChangeRes", inOptions<&O::changeRes>()},
-    {"Options", "Extents", inOptions<&O::extents>()},
-    {"Options", "Language", inOptions<&O::language>()},
+    {"Options", "Color Mode", InOptions<&O::colorMode>()},
+    {"Options", "Size", InOptions<&O::size>()},
+    {"Options", "Width", InOptions<&O::width>()},
+    {"Options", "Height", InOptions<&O::height>()},
+    {"Options", "Maintain aspect ratio", InOptions<&O::maintainAspectRatio>()},
+    {"Options", "Font name", InOptions<&O::fontName>()},
+    {"Options", "Show", InOptions<&O::show>()},
+    {"Options", "Notice", InOptions<&O::notice>()},
+    {"Options", "Dpix", InOptions<&O::dpix>()},
+    {"Options", "Dpiy", InOptions<&O::dpiy>()},
+    {"Options", "ChangeRes", InOptions<&O::changeRes>()},
+    {"Options", "Extents", InOptions<&O::extents>()},
+    {"Options", "Language", InOptions<&O::language>()},
     // Some writers store this one as a string; the text of the integer is the same.
-    {"Options", "SplineSegment", inOptions<&O::splineSegment>()},
-    {"Options", "LineWeight", inOptions<&O::lineWeight>()},
-    {"Options", "LineWeightSelect", inOptions<&O::lineWeightSelect>()},
-    {"Options", "LineWeightZoom", inOptions<&O::lineWeightZoom>()},
-    {"Options", "LineWeightScaleFactor", inOptions<&O::lineWeightScaleFactor>()},
-    {"Options", "NoZoom", inOptions<&O::noZoom>()},
-    {"Options", "ShowWelcome", inOptions<&O::showWelcome>()},
-    {"Options", "ShowTip", inOptions<&O::showTip>()},
-    {"Options", "WizardParameters", inOptions<&O::wizardParameters>()},
-    {"Options", "On Line", inOptions<&O::onLine>()},
-    {"Options", "On Circle", inOptions<&O::onCircle>()},
-    {"Options", "On Arc", inOptions<&O::onArc>()},
-    {"Options", "On Text", inOptions<&O::onText>()},
-    {"Options", "On Lwpolyline", inOptions<&O::onLwpolyline>()},
-    {"Options", "On Polyline", inOptions<&O::onPolyline>()},
-    {"Options", "On Hatch", inOptions<&O::onHatch>()},
-    {"Options", "On 3Dface", inOptions<&O::on3Dface>()},
-    {"Options", "On Solid", inOptions<&O::onSolid>()},
-    {"Options", "On Trace", inOptions<&O::onTrace>()},
-    {"Options", "On Mtext", inOptions<&O::onMtext>()},
-    {"Options", "On Ellipse", inOptions<&O::onEllipse>()},
-    {"Options", "On Dimension", inOptions<&O::onDimension>()},
-    {"Options", "On Dimension Block", inOptions<&O::onDimensionBlock>()},
-    {"Options", "On Spline", inOptions<&O::onSpline>()},
-    {"Options", "On Point", inOptions<&O::onPoint>()},
-    {"Options", "On Leader", inOptions<&O::onLeader>()},
-    {"Options", "On Viewport", inOptions<&O::onViewport>()},
-    {"Options", "Antialias", inOptions<&O::antialias>()},
+    {"Options", "SplineSegment", InOptions<&O::splineSegment>()},
+    {"Options", "LineWeight", InOptions<&O::lineWeight>()},
+    {"Options", "LineWeightSelect", InOptions<&O::lineWeightSelect>()},
+    {"Options", "LineWeightZoom", InOptions<&O::lineWeightZoom>()},
+    {"Options", "LineWeightScaleFactor", InOptions<&O::lineWeightScaleFactor>()},
+    {"Options", "NoZoom", InOptions<&O::noZoom>()},
+    {"Options", "ShowWelcome", InOptions<&O::showWelcome>()},
+    {"Options", "ShowTip", InOptions<&O::showTip>()},
+    {"Options", "WizardParameters", InOptions<&O::wizardParameters>()},
+    {"Options", "On Line", InOptions<&O::onLine>()},
+    {"Options", "On Circle", InOptions<&O::onCircle>()},
+    {"Options", "On Arc", InOptions<&O::onArc>()},
+    {"Options", "On Text", InOptions<&O::onText>()},
+    {"Options", "On Lwpolyline", InOptions<&O::onLwpolyline>()},
+    {"Options", "On Polyline", InOptions<&O::onPolyline>()},
+    {"Options", "On Hatch", InOptions<&O::onHatch>()},
+    {"Options", "On 3Dface", InOptions<&O::on3Dface>()},
+    {"Options", "On Solid", InOptions<&O::onSolid>()},
+    {"Options", "On Trace", InOptions<&O::onTrace>()},
+    {"Options", "On Mtext", InOptions<&O::onMtext>()},
+    {"Options", "On Ellipse", InOptions<&O::onEllipse>()},
+    {"Options", "On Dimension", InOptions<&O::onDimension>()},
+    {"Options", "On Dimension Block", InOptions<&O::onDimensionBlock>()},
+    {"Options", "On Spline", InOptions<&O::onSpline>()},
+    {"Options", "On Point", InOptions<&O::onPoint>()},
+    {"Options", "On Leader", InOptions<&O::onLeader>()},
+    {"Options", "On Viewport", InOptions<&O::onViewport>()},
+    {"Options", "Antialias", InOptions<&O::antialias>()},
 
-    {"Batch", "Extension", inBatch<&B::extension>()},
-    {"Batch", "Path", inBatch<&B::path>()},
+    {"Batch", "Extension", InBatch<&B::extension>()},
+    {"Batch", "Path", InBatch<&B::path>()},
 
-    {"Main", "SaveInd", inMain<&M::saveInd>()},
-    {"Main", "SaveExt", inMain<&M::saveExt>()},
-    {"Main", "Zoom filter", inMain<&M::zoomFilter>()},
-    {"Main", "BgColor", inMain<&M::bgColor>()},
-    {"Main", "WindowGeometry", inMain<&M::windowGeometry>()},
+    {"Main", "SaveInd", InMain<&M::saveInd>()},
+    {"Main", "SaveExt", InMain<&M::saveExt>()},
+    {"Main", "Zoom filter", InMain<&M::zoomFilter>()},
+    {"Main", "BgColor", InMain<&M::bgColor>()},
+    {"Main", "WindowGeometry", InMain<&M::windowGeometry>()},
 
-    {"Print", "ImgSize", inPrint<&P::imgSize>()},
-    {"Print", "PagePos", inPrint<&P::pagePos>()},
-    {"Print", "Unit", inPrint<&P::unit>()},
-    {"Print", "MarTop", inPrint<&P::marTop>()},
-    {"Print", "MarBottom", inPrint<&P::marBottom>()},
-    {"Print", "MarLeft", inPrint<&P::marLeft>()},
-    {"Print", "MarRight", inPrint<&P::marRight>()},
-    {"Print", "ImgWidth", inPrint<&P::imgWidth>()},
-    {"Print", "ImgHeight", inPrint<&P::imgHeight>()},
-    {"Print", "ImgRatio", inPrint<&P::imgRatio>()},
-    {"Print", "GammaCorr", inPrint<&P::gammaCorr>()},
-    {"Print", "FastPrint", inPrint<&P::fastPrint>()},
-    {"Print", "InsertCaption", inPrint<&P::insertCaption>()},
-    {"Print", "Font name", inPrint<&P::fontName>()},
-    {"Print", "Font size", inPrint<&P::fontSize>()},
-    {"Print", "Caption", inPrint<&P::caption>()},
+    {"Print", "ImgSize", InPrint<&P::imgSize>()},
+    {"Print", "PagePos", InPrint<&P::pagePos>()},
+    {"Print", "Unit", InPrint<&P::unit>()},
+    {"Print", "MarTop", InPrint<&P::marTop>()},
+    {"Print", "MarBottom", InPrint<&P::marBottom>()},
+    {"Print", "MarLeft", InPrint<&P::marLeft>()},
+    {"Print", "MarRight", InPrint<&P::marRight>()},
+    {"Print", "ImgWidth", InPrint<&P::imgWidth>()},
+    {"Print", "ImgHeight", InPrint<&P::imgHeight>()},
+    {"Print", "ImgRatio", InPrint<&P::imgRatio>()},
+    {"Print", "GammaCorr", InPrint<&P::gammaCorr>()},
+    {"Print", "FastPrint", InPrint<&P::fastPrint>()},
+    {"Print", "InsertCaption", InPrint<&P::insertCaption>()},
+    {"Print", "Font name", InPrint<&P::fontName>()},
+    {"Print", "Font size", InPrint<&P::fontSize>()},
+    {"Print", "Caption", InPrint<&P::caption>()},
 
-    {"Watermark", "Placement", inWatermark<&W::placement>()},
-    {"Watermark", "Enable", inWatermark<&W::enable>()},
-    {"Watermark", "Color", inWatermark<&W::color>()},
-    {"Watermark", "Font name", inWatermark<&W::fontName>()},
-    {"Watermark", "Font size", inWatermark<&W::fontSize>()},
-    {"Watermark", "Font style", inWatermark<&W::fontStyle>()},
-    {"Watermark", "Text", inWatermark<&W::text>()},
-    {"Watermark", "Angle", inWatermark<&W::angle>()},
+    {"Watermark", "Placement", InWatermark<&W::placement>()},
+    {"Watermark", "Enable", InWatermark<&W::enable>()},
+    {"Watermark", "Color", InWatermark<&W::color>()},
+    {"Watermark", "Font name", InWatermark<&W::fontName>()},
+    {"Watermark", "Font size", InWatermark<&W::fontSize>()},
+    {"Watermark", "Font style", InWatermark<&W::fontStyle>()},
+    {"Watermark", "Text", InWatermark<&W::text>()},
+    {"Watermark", "Angle", InWatermark<&W::angle>()},
 };
 
 constexpr std::string_view kRecentFilesSection = "MRUList";
 constexpr std::string_view kRecentFileKeyPrefix = "MRU";
 
-std::string recentFileKey(size_t number)
+std::string RecentFileKey(size_t number)
 {
     return std::string(kRecentFileKeyPrefix) + std::to_string(number);
 }
 
 // The number of a key "MRU<n>", or nothing for any other key of the section.
-std::optional<size_t> recentFileNumber(std::string_view key)
+std::optional<size_t> RecentFileNumber(std::string_view key)
 {
     if (key.size() <= kRecentFileKeyPrefix.size()
         || !EqualsIgnoringCase(key.substr(0, kRecentFileKeyPrefix.size()), kRecentFileKeyPrefix)) {
@@ -154,7 +154,7 @@ std::optional<size_t> recentFileNumber(std::string_view key)
 
 // Written as "1" and "0". Reading takes any integer, non-zero meaning on, as the Windows
 // profile functions did, and the words people type when they edit the file by hand.
-std::optional<bool> parseBool(std::string_view text)
+std::optional<bool> ParseBool(std::string_view text)
 {
     if (const auto number = ParseWholeNumber(text))
         return *number != 0;
@@ -169,17 +169,17 @@ std::optional<bool> parseBool(std::string_view text)
     return std::nullopt;
 }
 
-std::optional<int> parseValue(std::string_view text, std::type_identity<int>) { return ParseWholeNumber(text); }
-std::optional<bool> parseValue(std::string_view text, std::type_identity<bool>) { return parseBool(text); }
-std::optional<double> parseValue(std::string_view text, std::type_identity<double>) { return ParseReal(text); }
-std::optional<std::string> parseValue(std::string_view text, std::type_identity<std::string>) { return std::string(text); }
+std::optional<int> ParseValue(std::string_view text, std::type_identity<int>) { return ParseWholeNumber(text); }
+std::optional<bool> ParseValue(std::string_view text, std::type_identity<bool>) { return ParseBool(text); }
+std::optional<double> ParseValue(std::string_view text, std::type_identity<double>) { return ParseReal(text); }
+std::optional<std::string> ParseValue(std::string_view text, std::type_identity<std::string>) { return std::string(text); }
 
-std::string formatValue(int value) { return std::to_string(value); }
-std::string formatValue(bool value) { return value ? "1" : "0"; }
-std::string formatValue(const std::string& value) { return value; }
+std::string FormatValue(int value) { return std::to_string(value); }
+std::string FormatValue(bool value) { return value ? "1" : "0"; }
+std::string FormatValue(const std::string& value) { return value; }
 
 // The shortest text that reads back as exactly the same number, with a decimal point.
-std::string formatValue(double value)
+std::string FormatValue(double value)
 {
     std::array<char, 64> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -187,7 +187,7 @@ std::string formatValue(double value)
 }
 
 // What went wrong with a file, for the log: "<what> <path>: <reason>".
-std::string failure(std::string_view what, const std::filesystem::path& path, int error)
+std::string Failure(std::string_view what, const std::filesystem::path& path, int error)
 {
     std::string text(what);
     text += ' ';
@@ -197,13 +197,13 @@ std::string failure(std::string_view what, const std::filesystem::path& path, in
     return text;
 }
 
-SaveResult saveFailure(std::string detail)
+SaveResult SaveFailure(std::string detail)
 {
     return SaveResult{false, std::string(kSettingsSaveError), std::move(detail)};
 }
 
 // Reads a whole file; on failure returns nothing and leaves the reason in errno.
-std::optional<std::string> readFile(const std::filesystem::path& path)
+std::optional<std::string> ReadFile(const std::filesystem::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -229,7 +229,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
 }
 
 // Words of the log for each step of a replacement that can fail.
-std::string_view failedStep(SafeFileError::Step step)
+std::string_view FailedStep(SafeFileError::Step step)
 {
     switch (step) {
     case SafeFileError::Step::Create:
@@ -249,16 +249,16 @@ std::string_view failedStep(SafeFileError::Step step)
 }
 
 // Readers see either the old or the new file, never half of each.
-SaveResult replaceFile(const std::filesystem::path& target, std::string_view text)
+SaveResult ReplaceFile(const std::filesystem::path& target, std::string_view text)
 {
     SafeFileWriter file;
-    std::optional<SafeFileError> error = file.open(target);
+    std::optional<SafeFileError> error = file.Open(target);
     if (!error)
-        error = file.write(text);
+        error = file.Write(text);
     if (!error)
-        error = file.commit();
+        error = file.Commit();
     if (error)
-        return saveFailure(failure(failedStep(error->step), error->path, error->error));
+        return SaveFailure(Failure(FailedStep(error->step), error->path, error->error));
     return SaveResult{};
 }
 
@@ -283,20 +283,20 @@ Settings ReadSettings(const IniFile& ini)
 {
     Settings settings;
     for (const SettingsKey& row : kKeys) {
-        const std::optional<std::string> text = ini.value(row.section, row.key);
+        const std::optional<std::string> text = ini.Value(row.section, row.key);
         if (!text)
             continue;
         std::visit(
             [&](const auto& field) {
                 using T = std::remove_cvref_t<decltype(field.of(settings))>;
-                if (auto value = parseValue(*text, std::type_identity<T>()))
+                if (auto value = ParseValue(*text, std::type_identity<T>()))
                     field.of(settings) = std::move(*value);
             },
             row.field);
     }
 
     for (size_t number = 1; number <= kMaxRecentFiles; ++number) {
-        const std::optional<std::string> path = ini.value(kRecentFilesSection, recentFileKey(number));
+        const std::optional<std::string> path = ini.Value(kRecentFilesSection, RecentFileKey(number));
         if (path && !path->empty() && std::ranges::find(settings.recentFiles, *path) == settings.recentFiles.end())
             settings.recentFiles.push_back(*path);
     }
@@ -306,24 +306,24 @@ Settings ReadSettings(const IniFile& ini)
 void WriteSettings(const Settings& settings, IniFile& ini)
 {
     for (const SettingsKey& row : kKeys) {
-        std::visit([&](const auto& field) { ini.setValue(row.section, row.key, formatValue(field.ofConst(settings))); },
+        std::visit([&](const auto& field) { ini.SetValue(row.section, row.key, FormatValue(field.ofConst(settings))); },
                    row.field);
     }
 
     const size_t count = std::min(settings.recentFiles.size(), kMaxRecentFiles);
     for (size_t i = 0; i < count; ++i)
-        ini.setValue(kRecentFilesSection, recentFileKey(i + 1), settings.recentFiles[i]);
+        ini.SetValue(kRecentFilesSection, RecentFileKey(i + 1), settings.recentFiles[i]);
     // Entries left from a longer list would otherwise come back at the next start.
-    for (const std::string& key : ini.keys(kRecentFilesSection)) {
-        if (const auto number = recentFileNumber(key); number && *number > count)
-            ini.removeKey(kRecentFilesSection, key);
+    for (const std::string& key : ini.Keys(kRecentFilesSection)) {
+        if (const auto number = RecentFileNumber(key); number && *number > count)
+            ini.RemoveKey(kRecentFilesSection, key);
     }
 }
 
 Settings LoadSettings(const std::filesystem::path& file)
 {
-    const std::optional<std::string> text = readFile(file);
-    return text ? ReadSettings(IniFile::fromText(*text)) : Settings{};
+    const std::optional<std::string> text = ReadFile(file);
+    return text ? ReadSettings(IniFile::FromText(*text)) : Settings{};
 }
 
 SaveResult SaveSettings(const Settings& settings, const std::filesystem::path& file)
@@ -338,26 +338,26 @@ SaveResult SaveSettings(const Settings& settings, const std::filesystem::path& f
         // Checked by hand because access() grants everything to root, and the user's intent
         // of a file without write permission is the same whoever runs the program.
         if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0)
-            return saveFailure(failure("cannot write", target, EACCES));
-        std::optional<std::string> text = readFile(target);
+            return SaveFailure(Failure("cannot write", target, EACCES));
+        std::optional<std::string> text = ReadFile(target);
         // Rewriting a file we cannot read would throw away everything we do not know about.
         if (!text)
-            return saveFailure(failure("cannot read", target, errno));
+            return SaveFailure(Failure("cannot read", target, errno));
         existing = std::move(*text);
     } else if (errno != ENOENT) {
-        return saveFailure(failure("cannot reach", target, errno));
+        return SaveFailure(Failure("cannot reach", target, errno));
     }
 
     if (const std::filesystem::path folder = target.parent_path(); !folder.empty()) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error)
-            return saveFailure(failure("cannot create the folder", folder, error.value()));
+            return SaveFailure(Failure("cannot create the folder", folder, error.value()));
     }
 
-    IniFile ini = IniFile::fromText(existing);
+    IniFile ini = IniFile::FromText(existing);
     WriteSettings(settings, ini);
-    return replaceFile(target, ini.toText());
+    return ReplaceFile(target, ini.ToText());
 }
 
 } // namespace corvane

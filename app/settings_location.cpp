@@ -12,7 +12,7 @@ namespace corvane {
 
 namespace {
 
-std::string_view environment(const char* name)
+std::string_view Environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string_view(value) : std::string_view();
@@ -22,7 +22,7 @@ std::string_view environment(const char* name)
 
 std::filesystem::path HomeFolder()
 {
-    if (const std::string_view home = environment("HOME"); !home.empty())
+    if (const std::string_view home = Environment("HOME"); !home.empty())
         return std::filesystem::path(home);
 
     // Services and some sandboxes run without HOME; the account still has a home folder.
@@ -46,7 +46,7 @@ std::filesystem::path CurrentExecutablePath()
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path& executablePath)
 {
-    if (const std::string_view overridden = environment("CORVANE_INI"); !overridden.empty())
+    if (const std::string_view overridden = Environment("CORVANE_INI"); !overridden.empty())
         return std::filesystem::path(overridden);
 
     if (!executablePath.empty()) {
@@ -57,7 +57,7 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& executablePa
     }
 
     // The XDG base directory rules tell us to ignore a relative XDG_CONFIG_HOME.
-    std::filesystem::path configHome(environment("XDG_CONFIG_HOME"));
+    std::filesystem::path configHome(Environment("XDG_CONFIG_HOME"));
     if (configHome.empty() || configHome.is_relative())
         configHome = HomeFolder() / ".config";
     return configHome / "corvane" / "corvane.ini";

@@ -60,10 +60,10 @@ std::pair<double, unsigned long long> TimePng(const QImage &image, const corvane
     double best = 1e300;
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const corvane::CodecResult written = png->write(image, {96, 96}, path, parameters);
+        const corvane::CodecResult written = png->Write(image, {96, 96}, path, parameters);
         const auto end = std::chrono::steady_clock::now();
-        if (!written.ok()) {
-            std::fprintf(stderr, "%s\n", written.message().c_str());
+        if (!written.Ok()) {
+            std::fprintf(stderr, "%s\n", written.Message().c_str());
             return {0, 0};
         }
         best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());

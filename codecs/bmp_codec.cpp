@@ -96,18 +96,18 @@ bool IsWindowsHeaderSize(std::uint32_t size)
 CodecResult ParseDibHeader(std::span<const std::uint8_t> bytes, std::size_t at, DibHeader &h)
 {
     ByteReader reader(bytes, at);
-    h.size = reader.u32le();
-    if (reader.failed())
+    h.size = reader.U32Le();
+    if (reader.Failed())
         return Truncated(reader, "the bitmap header");
     if (h.size == kCoreHeaderSize) {
         // OS/2 1.x: 16-bit sizes, three-byte palette entries, nothing else.
-        h.width = reader.u16le();
-        h.height = reader.u16le();
-        reader.u16le(); // planes
-        h.bitsPerPixel = reader.u16le();
+        h.width = reader.U16Le();
+        h.height = reader.U16Le();
+        reader.U16Le(); // planes
+        h.bitsPerPixel = reader.U16Le();
         h.os2 = true;
         h.paletteEntrySize = 3;
-        if (reader.failed())
+        if (reader.Failed())
             return Truncated(reader, "the bitmap header");
         return {};
     }
@@ -117,22 +117,22 @@ CodecResult ParseDibHeader(std::span<const std::uint8_t> bytes, std::size_t at, 
     h.os2 = !IsWindowsHeaderSize(h.size);
     // Fields past the header's own size are absent and read as zero: the OS/2 2.x header may
     // stop after any field.
-    const std::span<const std::uint8_t> fields = reader.take(h.size - 4);
-    if (reader.failed())
+    const std::span<const std::uint8_t> fields = reader.Take(h.size - 4);
+    if (reader.Failed())
         return Truncated(reader, "the bitmap header");
     std::vector<std::uint8_t> full(fields.begin(), fields.end());
     full.resize(std::max<std::size_t>(full.size(), 52), 0);
     ByteReader f(full);
-    const std::int32_t width = f.i32le();
-    const std::int32_t height = f.i32le();
-    f.u16le(); // planes
-    h.bitsPerPixel = f.u16le();
-    h.compression = f.u32le();
-    f.u32le(); // image size
-    h.pelsPerMetreX = f.i32le();
-    h.pelsPerMetreY = f.i32le();
-    h.coloursUsed = f.u32le();
-    f.u32le(); // colours important
+    const std::int32_t width = f.I32Le();
+    const std::int32_t height = f.I32Le();
+    f.U16Le(); // planes
+    h.bitsPerPixel = f.U16Le();
+    h.compression = f.U32Le();
+    f.U32Le(); // image size
+    h.pelsPerMetreX = f.I32Le();
+    h.pelsPerMetreY = f.I32Le();
+    h.coloursUsed = f.U32Le();
+    f.U32Le(); // colours important
     if (height == INT_MIN)
         return FormatFailure("the bitmap height is not valid", at + 8);
     h.width = width;
@@ -141,21 +141,21 @@ CodecResult ParseDibHeader(std::span<const std::uint8_t> bytes, std::size_t at, 
     if (!h.os2 && (h.compression == kBitFields || h.compression == kAlphaBitFields)) {
         if (h.size >= 52) {
             for (int i = 0; i < (h.size >= 56 ? 4 : 3); ++i)
-                h.masks[i] = f.u32le();
+                h.masks[i] = f.U32Le();
         } else {
             // The 40-byte header keeps its masks after itself, before the palette.
             const int count = h.compression == kAlphaBitFields ? 4 : 3;
             ByteReader m(bytes, at + h.size);
             for (int i = 0; i < count; ++i)
-                h.masks[i] = m.u32le();
-            if (m.failed())
+                h.masks[i] = m.U32Le();
+            if (m.Failed())
                 return Truncated(m, "the colour masks");
             h.masksAfterHeader = 4u * count;
         }
     } else if (!h.os2 && h.size >= 56 && h.compression == kRgb) {
         // Later headers carry an alpha mask even without bit fields.
-        f.seek(48);
-        h.masks[3] = f.u32le();
+        f.Seek(48);
+        h.masks[3] = f.U32Le();
     }
     return {};
 }
@@ -184,13 +184,13 @@ CodecResult DecodeRle(ByteReader &reader, const DibHeader &h, std::vector<std::u
         ++x;
     };
     while (y < height) {
-        const std::size_t at = reader.offset();
-        const std::uint8_t count = reader.u8();
-        const std::uint8_t value = reader.u8();
-        if (reader.failed()) {
+        const std::size_t at = reader.Offset();
+        const std::uint8_t count = reader.U8();
+        const std::uint8_t value = reader.U8();
+        if (reader.Failed()) {
             return FormatFailure("the run-length data ends at row " + std::to_string(y + 1) + " of " +
                                      std::to_string(height) + ", before its end mark",
-                                 reader.failedAt());
+                                 reader.FailedAt());
         }
         if (count > 0) {
             for (int i = 0; i < count; ++i)
@@ -205,9 +205,9 @@ CodecResult DecodeRle(ByteReader &reader, const DibHeader &h, std::vector<std::u
         case 1: // end of picture
             return {};
         case 2: { // move right and up
-            const std::uint8_t dx = reader.u8();
-            const std::uint8_t dy = reader.u8();
-            if (reader.failed())
+            const std::uint8_t dx = reader.U8();
+            const std::uint8_t dy = reader.U8();
+            if (reader.Failed())
                 return Truncated(reader, "a run-length move");
             x += dx;
             y += dy;
@@ -215,8 +215,8 @@ CodecResult DecodeRle(ByteReader &reader, const DibHeader &h, std::vector<std::u
         }
         default: { // `value` pixels stored as they are, padded to a 16-bit boundary
             const std::size_t length = four ? (value + 1u) / 2 : value;
-            const std::span<const std::uint8_t> run = reader.take(length + (length & 1));
-            if (reader.failed())
+            const std::span<const std::uint8_t> run = reader.Take(length + (length & 1));
+            if (reader.Failed())
                 return FormatFailure("a run of " + std::to_string(value) + " pixels passes the end of the file",
                                      at);
             for (int i = 0; i < value; ++i)
@@ -232,7 +232,7 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
                         DibKind kind, QImage &image, ImageResolution &resolution)
 {
     DibHeader h;
-    if (CodecResult parsed = ParseDibHeader(bytes, headerAt, h); !parsed.ok())
+    if (CodecResult parsed = ParseDibHeader(bytes, headerAt, h); !parsed.Ok())
         return parsed;
     const int bpp = h.bitsPerPixel;
     if (kind == DibKind::IconWithMask)
@@ -278,8 +278,8 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
             count = std::min(count, (pixelsAt - paletteAt) / h.paletteEntrySize);
         ByteReader reader(bytes, paletteAt);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::span<const std::uint8_t> e = reader.take(h.paletteEntrySize);
-            if (reader.failed())
+            const std::span<const std::uint8_t> e = reader.Take(h.paletteEntrySize);
+            if (reader.Failed())
                 return Truncated(reader, "the palette");
             palette.append(qRgb(e[2], e[1], e[0]));
         }
@@ -303,7 +303,7 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
     QImage decoded;
     if (rle) {
         std::vector<std::uint8_t> indexes(static_cast<std::size_t>(width) * height, 0);
-        if (CodecResult run = DecodeRle(reader, h, indexes); !run.ok())
+        if (CodecResult run = DecodeRle(reader, h, indexes); !run.Ok())
             return run;
         decoded = QImage(width, height, QImage::Format_Indexed8);
         if (decoded.isNull())
@@ -316,10 +316,10 @@ CodecResult DecodeDibAt(std::span<const std::uint8_t> bytes, std::size_t headerA
         const std::size_t used = static_cast<std::size_t>((h.width * bpp + 7) / 8);
         // The last row may go without its padding.
         const std::size_t needed = stride * (height - 1) + used;
-        if (reader.remaining() < needed)
+        if (reader.Remaining() < needed)
             return FormatFailure("the pixel data needs " + std::to_string(needed) + " bytes from byte " +
                                  std::to_string(pixelsAt) + " but the file has " +
-                                 std::to_string(reader.remaining()));
+                                 std::to_string(reader.Remaining()));
         const QImage::Format format = bpp == 1   ? QImage::Format_Mono
                                       : bpp <= 8 ? QImage::Format_Indexed8
                                                  : QImage::Format_RGB888;
@@ -426,8 +426,8 @@ void EncodeRle8Row(const uchar *row, int width, ByteWriter &out)
         while (x + run < width && run < 255 && row[x + run] == row[x])
             ++run;
         if (run >= 3 || width - x < 3) {
-            out.u8(run);
-            out.u8(row[x]);
+            out.U8(run);
+            out.U8(row[x]);
             x += run;
             continue;
         }
@@ -442,15 +442,15 @@ void EncodeRle8Row(const uchar *row, int width, ByteWriter &out)
         if (length < 3) {
             // Stretches of one or two pixels would read as escape codes; they go as runs of one.
             for (int i = 0; i < length; ++i) {
-                out.u8(1);
-                out.u8(row[x + i]);
+                out.U8(1);
+                out.U8(row[x + i]);
             }
         } else {
-            out.u8(0);
-            out.u8(length);
-            out.append(std::span<const std::uint8_t>(row + x, length));
+            out.U8(0);
+            out.U8(length);
+            out.Append(std::span<const std::uint8_t>(row + x, length));
             if (length & 1)
-                out.u8(0);
+                out.U8(0);
         }
         x += length;
     }
@@ -461,12 +461,12 @@ void EncodeRle8Row(const uchar *row, int width, ByteWriter &out)
 CodecResult DecodeBmp(std::span<const std::uint8_t> bytes, QImage &image, ImageResolution &resolution)
 {
     ByteReader reader(bytes);
-    const std::uint8_t b = reader.u8();
-    const std::uint8_t m = reader.u8();
-    reader.u32le(); // file size, often wrong
-    reader.u32le(); // reserved
-    const std::uint32_t pixelsAt = reader.u32le();
-    if (reader.failed())
+    const std::uint8_t b = reader.U8();
+    const std::uint8_t m = reader.U8();
+    reader.U32Le(); // file size, often wrong
+    reader.U32Le(); // reserved
+    const std::uint32_t pixelsAt = reader.U32Le();
+    if (reader.Failed())
         return Truncated(reader, "the file header");
     if (b != 'B' || m != 'M')
         return FormatFailure("this is not a BMP file (it does not start with \"BM\")", 0);
@@ -483,7 +483,7 @@ std::optional<ImageInfo> ProbeBmp(std::span<const std::uint8_t> bytes)
     if (bytes.size() < kFileHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
         return std::nullopt;
     DibHeader h;
-    if (!ParseDibHeader(bytes, kFileHeaderSize, h).ok() || h.width <= 0 || h.height <= 0 || h.width > INT_MAX ||
+    if (!ParseDibHeader(bytes, kFileHeaderSize, h).Ok() || h.width <= 0 || h.height <= 0 || h.width > INT_MAX ||
         h.height > INT_MAX)
         return std::nullopt;
     return ImageInfo{static_cast<int>(h.width), static_cast<int>(h.height),
@@ -525,11 +525,11 @@ CodecResult EncodeBmp(const QImage &image, const ImageResolution &resolution, co
     if (rle) {
         for (int y = height - 1; y >= 0; --y) {
             EncodeRle8Row(picture.constScanLine(y), width, pixels);
-            pixels.u8(0);
-            pixels.u8(y == 0 ? 1 : 0); // end of row, or of the picture after the last one
+            pixels.U8(0);
+            pixels.U8(y == 0 ? 1 : 0); // end of row, or of the picture after the last one
         }
     } else {
-        pixels.bytes().reserve(stride * height);
+        pixels.Bytes().reserve(stride * height);
         std::vector<std::uint8_t> row(stride);
         for (int y = height - 1; y >= 0; --y) {
             std::fill(row.begin(), row.end(), 0);
@@ -545,7 +545,7 @@ CodecResult EncodeBmp(const QImage &image, const ImageResolution &resolution, co
                 for (int x = 0; x < width; ++x)
                     row[x / perByte] |= static_cast<std::uint8_t>(in[x] << (8 - bpp * (x % perByte + 1)));
             }
-            pixels.append(row);
+            pixels.Append(row);
         }
     }
 
@@ -553,48 +553,48 @@ CodecResult EncodeBmp(const QImage &image, const ImageResolution &resolution, co
         return std::isfinite(dpi) && dpi > 0 ? static_cast<std::uint32_t>(std::lround(std::min(dpi, 1e6) / 0.0254)) : 0u;
     };
     ByteWriter out;
-    out.u8('B');
-    out.u8('M');
-    out.u32le(static_cast<std::uint32_t>(pixelsAt + pixels.size()));
-    out.u32le(0);
-    out.u32le(static_cast<std::uint32_t>(pixelsAt));
-    out.u32le(static_cast<std::uint32_t>(headerSize));
+    out.U8('B');
+    out.U8('M');
+    out.U32Le(static_cast<std::uint32_t>(pixelsAt + pixels.size()));
+    out.U32Le(0);
+    out.U32Le(static_cast<std::uint32_t>(pixelsAt));
+    out.U32Le(static_cast<std::uint32_t>(headerSize));
     if (os2) {
-        out.u16le(width);
-        out.u16le(height);
-        out.u16le(1);
-        out.u16le(bpp);
+        out.U16Le(width);
+        out.U16Le(height);
+        out.U16Le(1);
+        out.U16Le(bpp);
     } else {
-        out.u32le(width);
-        out.u32le(height);
-        out.u16le(1);
-        out.u16le(bpp);
-        out.u32le(rle ? kRle8 : kRgb);
-        out.u32le(static_cast<std::uint32_t>(pixels.size()));
-        out.u32le(pelsPerMetre(resolution.dpiX));
-        out.u32le(pelsPerMetre(resolution.dpiY));
-        out.u32le(static_cast<std::uint32_t>(palette.size()));
-        out.u32le(0);
+        out.U32Le(width);
+        out.U32Le(height);
+        out.U16Le(1);
+        out.U16Le(bpp);
+        out.U32Le(rle ? kRle8 : kRgb);
+        out.U32Le(static_cast<std::uint32_t>(pixels.size()));
+        out.U32Le(pelsPerMetre(resolution.dpiX));
+        out.U32Le(pelsPerMetre(resolution.dpiY));
+        out.U32Le(static_cast<std::uint32_t>(palette.size()));
+        out.U32Le(0);
     }
     for (QRgb c : palette) {
-        out.u8(qBlue(c));
-        out.u8(qGreen(c));
-        out.u8(qRed(c));
+        out.U8(qBlue(c));
+        out.U8(qGreen(c));
+        out.U8(qRed(c));
         if (!os2)
-            out.u8(0);
+            out.U8(0);
     }
-    out.append(pixels.bytes());
-    bytes = std::move(out.bytes());
+    out.Append(pixels.Bytes());
+    bytes = std::move(out.Bytes());
     return {};
 }
 
-std::string_view BmpCodec::name() const { return "BMP"; }
+std::string_view BmpCodec::Name() const { return "BMP"; }
 
-std::span<const std::string_view> BmpCodec::extensions() const { return kExtensions; }
+std::span<const std::string_view> BmpCodec::Extensions() const { return kExtensions; }
 
-CodecAbilities BmpCodec::abilities() const { return CodecAbility::Read | CodecAbility::Write; }
+CodecAbilities BmpCodec::Abilities() const { return CodecAbility::Read | CodecAbility::Write; }
 
-bool BmpCodec::sniff(std::span<const std::uint8_t> header) const
+bool BmpCodec::Sniff(std::span<const std::uint8_t> header) const
 {
     if (header.size() < 18 || header[0] != 'B' || header[1] != 'M')
         return false;
@@ -602,13 +602,13 @@ bool BmpCodec::sniff(std::span<const std::uint8_t> header) const
     return size == kCoreHeaderSize || (size >= 16 && size <= 124);
 }
 
-std::optional<ImageInfo> BmpCodec::probe(const std::filesystem::path &path) const
+std::optional<ImageInfo> BmpCodec::Probe(const std::filesystem::path &path) const
 {
     const std::vector<std::uint8_t> head = ReadFilePart(path, 0, 256);
     return ProbeBmp(head);
 }
 
-CodecResult BmpCodec::read(const std::filesystem::path &path, int pageIndex, QImage &image,
+CodecResult BmpCodec::Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                            ImageResolution &resolution) const
 {
     if (pageIndex != 0)
@@ -616,11 +616,11 @@ CodecResult BmpCodec::read(const std::filesystem::path &path, int pageIndex, QIm
     return DecodeFile(path, [&](std::span<const std::uint8_t> bytes) { return DecodeBmp(bytes, image, resolution); });
 }
 
-CodecResult BmpCodec::write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
+CodecResult BmpCodec::Write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
                             const WriteParameters &parameters) const
 {
     std::vector<std::uint8_t> bytes;
-    if (CodecResult encoded = EncodeBmp(image, resolution, parameters, bytes); !encoded.ok())
+    if (CodecResult encoded = EncodeBmp(image, resolution, parameters, bytes); !encoded.Ok())
         return NameFile(encoded, path);
     return WriteBytesSafely(path, bytes);
 }

@@ -20,7 +20,7 @@ std::vector<std::uint8_t> ReadFilePart(const std::filesystem::path &path, std::u
 CodecResult WriteBytesSafely(const std::filesystem::path &path, std::span<const std::uint8_t> bytes)
 {
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        if (const std::optional<SafeFileError> error = writer.write(
+        if (const std::optional<SafeFileError> error = writer.Write(
                 std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())))
             return CodecFailure(path, "cannot write the file (" + SystemMessage(error->error) + ")");
         return {};

@@ -18,7 +18,7 @@
 namespace corvane {
 
 // Reads little- and big-endian fields from a byte span. A read past the end gives zeros and
-// marks the reader failed; the decoder checks failed() once after a group of fields instead of
+// marks the reader failed; the decoder checks Failed() once after a group of fields instead of
 // before each one, and the offset at which the data ran out is kept for the message.
 class ByteReader {
 public:
@@ -26,62 +26,62 @@ public:
         : m_bytes(bytes), m_offset(offset)
     {
         if (m_offset > m_bytes.size())
-            fail();
+            Fail();
     }
 
-    std::size_t offset() const { return m_offset; }
+    std::size_t Offset() const { return m_offset; }
     std::size_t size() const { return m_bytes.size(); }
-    std::size_t remaining() const { return m_failed ? 0 : m_bytes.size() - m_offset; }
-    bool failed() const { return m_failed; }
+    std::size_t Remaining() const { return m_failed ? 0 : m_bytes.size() - m_offset; }
+    bool Failed() const { return m_failed; }
     // Where the data ran out, for the message; the offset of the first read that failed.
-    std::size_t failedAt() const { return m_failedAt; }
-    bool atEnd() const { return remaining() == 0; }
+    std::size_t FailedAt() const { return m_failedAt; }
+    bool AtEnd() const { return Remaining() == 0; }
 
-    void seek(std::size_t offset)
+    void Seek(std::size_t offset)
     {
         if (offset > m_bytes.size())
-            fail();
+            Fail();
         else if (!m_failed)
             m_offset = offset;
     }
-    void skip(std::size_t count)
+    void Skip(std::size_t count)
     {
-        if (count > remaining())
-            fail();
+        if (count > Remaining())
+            Fail();
         else
             m_offset += count;
     }
 
-    std::uint8_t u8()
+    std::uint8_t U8()
     {
-        if (remaining() < 1) {
-            fail();
+        if (Remaining() < 1) {
+            Fail();
             return 0;
         }
         return m_bytes[m_offset++];
     }
-    std::uint16_t u16le()
+    std::uint16_t U16Le()
     {
-        const std::span<const std::uint8_t> b = take(2);
+        const std::span<const std::uint8_t> b = Take(2);
         return b.empty() ? 0 : std::uint16_t(b[0] | b[1] << 8);
     }
-    std::uint32_t u32le()
+    std::uint32_t U32Le()
     {
-        const std::span<const std::uint8_t> b = take(4);
+        const std::span<const std::uint8_t> b = Take(4);
         return b.empty() ? 0 : std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
     }
-    std::int32_t i32le() { return static_cast<std::int32_t>(u32le()); }
-    std::uint16_t u16be()
+    std::int32_t I32Le() { return static_cast<std::int32_t>(U32Le()); }
+    std::uint16_t U16Be()
     {
-        const std::span<const std::uint8_t> b = take(2);
+        const std::span<const std::uint8_t> b = Take(2);
         return b.empty() ? 0 : std::uint16_t(b[0] << 8 | b[1]);
     }
 
     // The next `count` bytes, or an empty span (and the reader failed) when fewer remain.
-    std::span<const std::uint8_t> take(std::size_t count)
+    std::span<const std::uint8_t> Take(std::size_t count)
     {
-        if (count > remaining()) {
-            fail();
+        if (count > Remaining()) {
+            Fail();
             return {};
         }
         const std::span<const std::uint8_t> part = m_bytes.subspan(m_offset, count);
@@ -90,7 +90,7 @@ public:
     }
 
 private:
-    void fail()
+    void Fail()
     {
         if (!m_failed)
             m_failedAt = m_offset;
@@ -106,25 +106,25 @@ private:
 // Appends binary fields to a byte vector.
 class ByteWriter {
 public:
-    std::vector<std::uint8_t> &bytes() { return m_bytes; }
+    std::vector<std::uint8_t> &Bytes() { return m_bytes; }
     std::size_t size() const { return m_bytes.size(); }
 
-    void u8(unsigned value) { m_bytes.push_back(static_cast<std::uint8_t>(value)); }
-    void u16le(unsigned value)
+    void U8(unsigned value) { m_bytes.push_back(static_cast<std::uint8_t>(value)); }
+    void U16Le(unsigned value)
     {
-        u8(value & 0xFF);
-        u8(value >> 8 & 0xFF);
+        U8(value & 0xFF);
+        U8(value >> 8 & 0xFF);
     }
-    void u32le(std::uint32_t value)
+    void U32Le(std::uint32_t value)
     {
-        u16le(value & 0xFFFF);
-        u16le(value >> 16);
+        U16Le(value & 0xFFFF);
+        U16Le(value >> 16);
     }
-    void append(std::span<const std::uint8_t> data) { m_bytes.insert(m_bytes.end(), data.begin(), data.end()); }
-    void append(std::string_view text) { m_bytes.insert(m_bytes.end(), text.begin(), text.end()); }
-    void zeros(std::size_t count) { m_bytes.insert(m_bytes.end(), count, 0); }
+    void Append(std::span<const std::uint8_t> data) { m_bytes.insert(m_bytes.end(), data.begin(), data.end()); }
+    void Append(std::string_view text) { m_bytes.insert(m_bytes.end(), text.begin(), text.end()); }
+    void Zeros(std::size_t count) { m_bytes.insert(m_bytes.end(), count, 0); }
     // Overwrites a field written earlier, such as a size known only at the end.
-    void patch32le(std::size_t offset, std::uint32_t value)
+    void Patch32Le(std::size_t offset, std::uint32_t value)
     {
         for (int i = 0; i < 4; ++i)
             m_bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -144,7 +144,7 @@ inline CodecResult FormatFailure(std::string cause, std::optional<std::uint64_t>
 // "the file ends at byte N, inside <what>": the sentence for data that stops short.
 inline CodecResult Truncated(const ByteReader &reader, std::string_view what)
 {
-    return FormatFailure("the file ends inside " + std::string(what), reader.failedAt());
+    return FormatFailure("the file ends inside " + std::string(what), reader.FailedAt());
 }
 
 // A decoder's outcome with the file named: the error's file is set to `path`.
@@ -160,7 +160,7 @@ template <typename Decode>
 CodecResult DecodeFile(const std::filesystem::path &path, Decode &&decode)
 {
     std::vector<std::uint8_t> bytes;
-    if (CodecResult result = ReadFileBytes(path, bytes); !result.ok())
+    if (CodecResult result = ReadFileBytes(path, bytes); !result.Ok())
         return result;
     return NameFile(decode(std::span<const std::uint8_t>(bytes)), path);
 }

@@ -39,22 +39,22 @@ CodecResult RawFailure(const fs::path &path, const std::string &what, int code)
 
 } // namespace
 
-std::string_view CameraRawCodec::name() const
+std::string_view CameraRawCodec::Name() const
 {
     return "Camera RAW";
 }
 
-std::span<const std::string_view> CameraRawCodec::extensions() const
+std::span<const std::string_view> CameraRawCodec::Extensions() const
 {
     return kExtensions;
 }
 
-CodecAbilities CameraRawCodec::abilities() const
+CodecAbilities CameraRawCodec::Abilities() const
 {
     return CodecAbility::Read;
 }
 
-bool CameraRawCodec::sniff(std::span<const std::uint8_t> header) const
+bool CameraRawCodec::Sniff(std::span<const std::uint8_t> header) const
 {
     // The formats with signatures of their own; the TIFF-based ones (CR2, NEF, PEF, DCR, SRF,
     // DNG) start like any TIFF and are taken when the extension names them.
@@ -64,7 +64,7 @@ bool CameraRawCodec::sniff(std::span<const std::uint8_t> header) const
            StartsWith(header, "II*") || StartsWith(header, std::string_view("MM\0*", 4));
 }
 
-std::optional<ImageInfo> CameraRawCodec::probe(const fs::path &path) const
+std::optional<ImageInfo> CameraRawCodec::Probe(const fs::path &path) const
 {
     auto raw = std::make_unique<LibRaw>(0);
     if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS)
@@ -74,7 +74,7 @@ std::optional<ImageInfo> CameraRawCodec::probe(const fs::path &path) const
     return ImageInfo{turned ? sizes.iheight : sizes.iwidth, turned ? sizes.iwidth : sizes.iheight, ImageResolution{}, 1};
 }
 
-CodecResult CameraRawCodec::read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
+CodecResult CameraRawCodec::Read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
 {
     if (pageIndex != 0)
         return CodecFailure(path, "a camera RAW file has one page; page " + std::to_string(pageIndex + 1) + " does not exist");

@@ -11,12 +11,12 @@ namespace corvane {
 // resolution is 96 dpi: cameras record none that means anything on paper.
 class CameraRawCodec final : public ImageCodec {
 public:
-    std::string_view name() const override;
-    std::span<const std::string_view> extensions() const override;
-    CodecAbilities abilities() const override;
-    bool sniff(std::span<const std::uint8_t> header) const override;
-    std::optional<ImageInfo> probe(const std::filesystem::path &path) const override;
-    CodecResult read(const std::filesystem::path &path, int pageIndex, QImage &image,
+    std::string_view Name() const override;
+    std::span<const std::string_view> Extensions() const override;
+    CodecAbilities Abilities() const override;
+    bool Sniff(std::span<const std::uint8_t> header) const override;
+    std::optional<ImageInfo> Probe(const std::filesystem::path &path) const override;
+    CodecResult Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                      ImageResolution &resolution) const override;
 };
 

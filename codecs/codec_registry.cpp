@@ -91,7 +91,7 @@ const ImageCodec *FindCodecByExtension(std::string_view extension)
         extension.remove_prefix(1);
     const std::string lower = Lower(extension);
     for (const ImageCodec *codec : Codecs) {
-        const auto names = codec->extensions();
+        const auto names = codec->Extensions();
         if (std::find(names.begin(), names.end(), lower) != names.end())
             return codec;
     }
@@ -101,7 +101,7 @@ const ImageCodec *FindCodecByExtension(std::string_view extension)
 const ImageCodec *FindCodecByContent(std::span<const std::uint8_t> header)
 {
     for (const ImageCodec *codec : Codecs) {
-        if (codec->abilities().has(CodecAbility::Read) && codec->sniff(header))
+        if (codec->Abilities().Has(CodecAbility::Read) && codec->Sniff(header))
             return codec;
     }
     return nullptr;
@@ -110,9 +110,9 @@ const ImageCodec *FindCodecByContent(std::span<const std::uint8_t> header)
 const ImageCodec *FindReaderFor(const std::filesystem::path &path, std::span<const std::uint8_t> header)
 {
     const ImageCodec *byExtension = FindCodecByExtension(path.extension().string());
-    if (byExtension && !byExtension->abilities().has(CodecAbility::Read))
+    if (byExtension && !byExtension->Abilities().Has(CodecAbility::Read))
         byExtension = nullptr;
-    if (byExtension && byExtension->sniff(header))
+    if (byExtension && byExtension->Sniff(header))
         return byExtension;
     if (const ImageCodec *byContent = FindCodecByContent(header))
         return byContent;
@@ -123,13 +123,13 @@ std::vector<FormatRow> FormatRows()
 {
     std::vector<FormatRow> rows;
     for (const ImageCodec *codec : Codecs) {
-        const CodecAbilities abilities = codec->abilities();
+        const CodecAbilities abilities = codec->Abilities();
         FormatRow row;
-        row.name = std::string(codec->name());
-        row.read = abilities.has(CodecAbility::Read);
-        row.write = abilities.has(CodecAbility::Write);
-        row.pages = abilities.has(CodecAbility::ReadPages) || abilities.has(CodecAbility::AppendPage);
-        for (std::string_view extension : codec->extensions())
+        row.name = std::string(codec->Name());
+        row.read = abilities.Has(CodecAbility::Read);
+        row.write = abilities.Has(CodecAbility::Write);
+        row.pages = abilities.Has(CodecAbility::ReadPages) || abilities.Has(CodecAbility::AppendPage);
+        for (std::string_view extension : codec->Extensions())
             row.extensions.emplace_back(extension);
         rows.push_back(std::move(row));
     }

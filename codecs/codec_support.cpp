@@ -14,6 +14,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Closes a stdio stream on every path out of a reader.
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+} // namespace
+
+std::string SystemMessage(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
 std::string FolderFailure(const fs::path &folder, int error)
 {
     // Appended piecewise: GCC 12 gives a false -Wrestrict for a literal plus a temporary string.
@@ -33,18 +45,6 @@ std::string FolderFailure(const fs::path &folder, int error)
     default:
         return "cannot write the file in the folder " + name + " (" + SystemMessage(error) + ")";
     }
-}
-
-// Closes a stdio stream on every path out of a reader.
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-
-} // namespace
-
-std::string SystemMessage(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
 }
 
 CodecResult CodecFailure(const fs::path &file, std::string cause, std::optional<std::uint64_t> offset)
@@ -127,14 +127,14 @@ std::optional<std::string> CheckDecodeSize(long long width, long long height, st
 CodecResult WriteFileSafely(const fs::path &path, const std::function<CodecResult(SafeFileWriter &writer)> &encode)
 {
     SafeFileWriter writer;
-    if (const std::optional<SafeFileError> error = writer.open(path)) {
+    if (const std::optional<SafeFileError> error = writer.Open(path)) {
         if (error->step == SafeFileError::Step::Create)
-            return CodecFailure(path, FolderFailure(writer.folder(), error->error));
+            return CodecFailure(path, FolderFailure(writer.Folder(), error->error));
         return CodecFailure(path, "cannot write the file (" + SystemMessage(error->error) + ")");
     }
-    if (CodecResult encoded = encode(writer); !encoded.ok())
+    if (CodecResult encoded = encode(writer); !encoded.Ok())
         return encoded; // the writer removes the temporary file
-    if (const std::optional<SafeFileError> error = writer.commit()) {
+    if (const std::optional<SafeFileError> error = writer.Commit()) {
         if (error->step == SafeFileError::Step::Replace)
             return CodecFailure(path, "cannot replace the file (" + SystemMessage(error->error) + ")");
         return CodecFailure(path, "cannot write the file (" + SystemMessage(error->error) + ")");

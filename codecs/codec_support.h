@@ -21,6 +21,10 @@ class SafeFileWriter;
 // The text of an errno value.
 std::string SystemMessage(int error);
 
+// "cannot write the file: the folder ... does not exist", ... for a file that cannot be created in
+// `folder`.
+std::string FolderFailure(const std::filesystem::path &folder, int error);
+
 CodecResult CodecFailure(const std::filesystem::path &file, std::string cause,
                          std::optional<std::uint64_t> offset = std::nullopt);
 
@@ -47,8 +51,8 @@ std::optional<std::string> CheckDecodeSize(long long width, long long height, st
 
 // Writes `path` through a temporary file beside it that is renamed into place only when
 // `encode` succeeds, so that a failure leaves the old file (if any) exactly as it was. `encode`
-// writes through writer.stream() or through a duplicate of its descriptor
-// (dup(fileno(writer.stream()))) for libraries that want one; it must not close the stream.
+// writes through writer.Stream() or through a duplicate of its descriptor
+// (dup(fileno(writer.Stream()))) for libraries that want one; it must not close the stream.
 CodecResult WriteFileSafely(const std::filesystem::path &path,
                             const std::function<CodecResult(SafeFileWriter &writer)> &encode);
 

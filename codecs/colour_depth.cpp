@@ -14,10 +14,10 @@ namespace {
 // A small open-addressing set of 24-bit colours that remembers each colour's palette index.
 class ColourIndex {
 public:
-    explicit ColourIndex(int capacity) : m_keys(size_t(tableSize(capacity)), kEmpty), m_values(m_keys.size()) {}
+    explicit ColourIndex(int capacity) : m_keys(size_t(TableSize(capacity)), kEmpty), m_values(m_keys.size()) {}
 
     // The index of `rgb`, adding it when there is room; -1 when the table is full.
-    int find(std::uint32_t rgb, int &count, int limit)
+    int Find(std::uint32_t rgb, int &count, int limit)
     {
         size_t slot = (rgb * 2654435761u) & (m_keys.size() - 1);
         while (m_keys[slot] != kEmpty) {
@@ -34,7 +34,7 @@ public:
 
 private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    static int tableSize(int capacity)
+    static int TableSize(int capacity)
     {
         int size = 16;
         while (size < capacity * 4)
@@ -271,7 +271,7 @@ std::optional<QImage> ExactPalette(const QImage &image, int maxColours)
             const std::uint32_t colour = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
             const size_t slot = (colour ^ (colour >> 10) ^ (colour >> 20)) & 1023;
             if (cachedColour[slot] != colour) {
-                const int found = index.find(colour, count, maxColours);
+                const int found = index.Find(colour, count, maxColours);
                 if (found < 0)
                     return std::nullopt;
                 if (found == int(colours.size()))

@@ -23,7 +23,7 @@ constexpr std::size_t kTableEnd = 4 + 4 * (kMaxPages + 1);
 bool HasMagic(std::span<const std::uint8_t> bytes)
 {
     ByteReader reader(bytes);
-    return reader.u32le() == kMagic && !reader.failed();
+    return reader.U32Le() == kMagic && !reader.Failed();
 }
 
 } // namespace
@@ -35,9 +35,9 @@ CodecResult ParseDcxPages(std::span<const std::uint8_t> bytes, std::vector<DcxPa
     ByteReader reader(bytes, 4);
     std::vector<std::size_t> offsets;
     for (;;) {
-        const std::size_t at = reader.offset();
-        const std::uint32_t offset = reader.u32le();
-        if (reader.failed())
+        const std::size_t at = reader.Offset();
+        const std::uint32_t offset = reader.U32Le();
+        if (reader.Failed())
             return Truncated(reader, "the DCX page table");
         if (offset == 0)
             break;
@@ -49,7 +49,7 @@ CodecResult ParseDcxPages(std::span<const std::uint8_t> bytes, std::vector<DcxPa
         return FormatFailure("the DCX file has no pages", 4);
     // Pages lie after the table and inside the file, each at its own place; a page that pointed
     // into the table or at another page would be read twice or as its own table.
-    const std::size_t tableEnd = reader.offset();
+    const std::size_t tableEnd = reader.Offset();
     std::set<std::size_t> seen;
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const std::size_t offset = offsets[i];
@@ -78,7 +78,7 @@ CodecResult ParseDcxPages(std::span<const std::uint8_t> bytes, std::vector<DcxPa
 CodecResult DecodeDcx(std::span<const std::uint8_t> bytes, int pageIndex, QImage &image, ImageResolution &resolution)
 {
     std::vector<DcxPage> pages;
-    if (CodecResult parsed = ParseDcxPages(bytes, pages); !parsed.ok())
+    if (CodecResult parsed = ParseDcxPages(bytes, pages); !parsed.Ok())
         return parsed;
     if (pageIndex < 0 || static_cast<std::size_t>(pageIndex) >= pages.size())
         return FormatFailure("there is no page " + std::to_string(pageIndex + 1) + "; the file has " +
@@ -96,36 +96,36 @@ CodecResult DecodeDcx(std::span<const std::uint8_t> bytes, int pageIndex, QImage
 std::vector<std::uint8_t> AssembleDcx(const std::vector<std::span<const std::uint8_t>> &pages)
 {
     ByteWriter out;
-    out.u32le(kMagic);
+    out.U32Le(kMagic);
     std::size_t offset = kTableEnd;
     for (const auto &page : pages) {
-        out.u32le(static_cast<std::uint32_t>(offset));
+        out.U32Le(static_cast<std::uint32_t>(offset));
         offset += page.size();
     }
-    out.zeros(kTableEnd - out.size());
+    out.Zeros(kTableEnd - out.size());
     for (const auto &page : pages)
-        out.append(page);
-    return std::move(out.bytes());
+        out.Append(page);
+    return std::move(out.Bytes());
 }
 
-std::string_view DcxCodec::name() const { return "DCX"; }
+std::string_view DcxCodec::Name() const { return "DCX"; }
 
-std::span<const std::string_view> DcxCodec::extensions() const { return kExtensions; }
+std::span<const std::string_view> DcxCodec::Extensions() const { return kExtensions; }
 
-CodecAbilities DcxCodec::abilities() const
+CodecAbilities DcxCodec::Abilities() const
 {
     return CodecAbility::Read | CodecAbility::Write | CodecAbility::ReadPages | CodecAbility::AppendPage;
 }
 
-bool DcxCodec::sniff(std::span<const std::uint8_t> header) const { return HasMagic(header); }
+bool DcxCodec::Sniff(std::span<const std::uint8_t> header) const { return HasMagic(header); }
 
-std::optional<ImageInfo> DcxCodec::probe(const std::filesystem::path &path) const
+std::optional<ImageInfo> DcxCodec::Probe(const std::filesystem::path &path) const
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes).ok())
+    if (!ReadFileBytes(path, bytes).Ok())
         return std::nullopt;
     std::vector<DcxPage> pages;
-    if (!ParseDcxPages(bytes, pages).ok())
+    if (!ParseDcxPages(bytes, pages).Ok())
         return std::nullopt;
     std::optional<ImageInfo> info = ProbePcx(std::span<const std::uint8_t>(bytes).subspan(pages[0].offset, pages[0].size));
     if (info)
@@ -133,7 +133,7 @@ std::optional<ImageInfo> DcxCodec::probe(const std::filesystem::path &path) cons
     return info;
 }
 
-CodecResult DcxCodec::read(const std::filesystem::path &path, int pageIndex, QImage &image,
+CodecResult DcxCodec::Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                            ImageResolution &resolution) const
 {
     return DecodeFile(path, [&](std::span<const std::uint8_t> bytes) {
@@ -141,29 +141,29 @@ CodecResult DcxCodec::read(const std::filesystem::path &path, int pageIndex, QIm
     });
 }
 
-CodecResult DcxCodec::write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
+CodecResult DcxCodec::Write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
                             const WriteParameters &parameters) const
 {
     std::vector<std::uint8_t> page;
-    if (CodecResult encoded = EncodePcx(image, resolution, parameters, page); !encoded.ok())
+    if (CodecResult encoded = EncodePcx(image, resolution, parameters, page); !encoded.Ok())
         return NameFile(encoded, path);
     return WriteBytesSafely(path, AssembleDcx({page}));
 }
 
-CodecResult DcxCodec::appendPage(const QImage &image, const ImageResolution &resolution,
+CodecResult DcxCodec::AppendPage(const QImage &image, const ImageResolution &resolution,
                                  const std::filesystem::path &path, const WriteParameters &parameters) const
 {
     std::error_code error;
     if (!std::filesystem::exists(path, error))
-        return write(image, resolution, path, parameters);
+        return Write(image, resolution, path, parameters);
     std::vector<std::uint8_t> page;
-    if (CodecResult encoded = EncodePcx(image, resolution, parameters, page); !encoded.ok())
+    if (CodecResult encoded = EncodePcx(image, resolution, parameters, page); !encoded.Ok())
         return NameFile(encoded, path);
     std::vector<std::uint8_t> existing;
-    if (CodecResult loaded = ReadFileBytes(path, existing); !loaded.ok())
+    if (CodecResult loaded = ReadFileBytes(path, existing); !loaded.Ok())
         return loaded;
     std::vector<DcxPage> pages;
-    if (CodecResult parsed = ParseDcxPages(existing, pages); !parsed.ok())
+    if (CodecResult parsed = ParseDcxPages(existing, pages); !parsed.Ok())
         return NameFile(parsed, path);
     if (pages.size() == kMaxPages)
         return CodecFailure(path, "a DCX file holds at most 1023 pages");

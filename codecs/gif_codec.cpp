@@ -174,7 +174,7 @@ Walk WalkFrames(GifFileType *gif, int wanted, std::uint64_t fileSize)
 CodecResult Decode(const fs::path &path, int wanted, Walk &walk)
 {
     std::vector<std::uint8_t> bytes;
-    if (CodecResult read = ReadFileBytes(path, bytes); !read.ok())
+    if (CodecResult read = ReadFileBytes(path, bytes); !read.Ok())
         return read;
     Memory memory{&bytes, 0};
     int error = 0;
@@ -194,32 +194,32 @@ int WriteStream(GifFileType *gif, const GifByteType *bytes, int count)
 
 } // namespace
 
-std::string_view GifCodec::name() const
+std::string_view GifCodec::Name() const
 {
     return "GIF";
 }
 
-std::span<const std::string_view> GifCodec::extensions() const
+std::span<const std::string_view> GifCodec::Extensions() const
 {
     return kExtensions;
 }
 
-CodecAbilities GifCodec::abilities() const
+CodecAbilities GifCodec::Abilities() const
 {
     return CodecAbility::Read | CodecAbility::Write | CodecAbility::ReadPages;
 }
 
-bool GifCodec::sniff(std::span<const std::uint8_t> header) const
+bool GifCodec::Sniff(std::span<const std::uint8_t> header) const
 {
     return header.size() >= 6 && std::memcmp(header.data(), "GIF8", 4) == 0 && (header[4] == '7' || header[4] == '9') &&
            header[5] == 'a';
 }
 
-std::optional<ImageInfo> GifCodec::probe(const fs::path &path) const
+std::optional<ImageInfo> GifCodec::Probe(const fs::path &path) const
 {
     Walk walk;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes).ok())
+    if (!ReadFileBytes(path, bytes).Ok())
         return std::nullopt;
     Memory memory{&bytes, 0};
     int error = 0;
@@ -232,10 +232,10 @@ std::optional<ImageInfo> GifCodec::probe(const fs::path &path) const
     return ImageInfo{width, height, ImageResolution{}, std::max(walk.frames, 1)};
 }
 
-CodecResult GifCodec::read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
+CodecResult GifCodec::Read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
 {
     Walk walk;
-    if (CodecResult decoded = Decode(path, pageIndex, walk); !decoded.ok())
+    if (CodecResult decoded = Decode(path, pageIndex, walk); !decoded.Ok())
         return decoded;
     if (!walk.found)
         return CodecFailure(path, walk.frames == 0 ? std::string("the GIF file holds no image")
@@ -247,7 +247,7 @@ CodecResult GifCodec::read(const fs::path &path, int pageIndex, QImage &image, I
     return {};
 }
 
-CodecResult GifCodec::write(const QImage &image, const ImageResolution &, const fs::path &path,
+CodecResult GifCodec::Write(const QImage &image, const ImageResolution &, const fs::path &path,
                             const WriteParameters &parameters) const
 {
     if (image.isNull())
@@ -266,7 +266,7 @@ CodecResult GifCodec::write(const QImage &image, const ImageResolution &, const 
     while ((1 << bits) < int(table.size()))
         ++bits;
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        std::FILE *file = writer.stream();
+        std::FILE *file = writer.Stream();
         if (!file)
             return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
         int error = 0;

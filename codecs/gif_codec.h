@@ -16,14 +16,14 @@ namespace corvane {
 // extension. GIF records no resolution.
 class GifCodec final : public ImageCodec {
 public:
-    std::string_view name() const override;
-    std::span<const std::string_view> extensions() const override;
-    CodecAbilities abilities() const override;
-    bool sniff(std::span<const std::uint8_t> header) const override;
-    std::optional<ImageInfo> probe(const std::filesystem::path &path) const override;
-    CodecResult read(const std::filesystem::path &path, int pageIndex, QImage &image,
+    std::string_view Name() const override;
+    std::span<const std::string_view> Extensions() const override;
+    CodecAbilities Abilities() const override;
+    bool Sniff(std::span<const std::uint8_t> header) const override;
+    std::optional<ImageInfo> Probe(const std::filesystem::path &path) const override;
+    CodecResult Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                      ImageResolution &resolution) const override;
-    CodecResult write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
+    CodecResult Write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
                       const WriteParameters &parameters) const override;
 };
 

@@ -52,26 +52,26 @@ std::optional<Entry> Describe(std::span<const std::uint8_t> bytes, std::size_t o
     Entry e{offset, size};
     ByteReader r(data);
     if (IsPng(data)) {
-        r.seek(16);
-        e.width = static_cast<long long>(r.u16be()) << 16 | r.u16be();
-        e.height = static_cast<long long>(r.u16be()) << 16 | r.u16be();
-        e.bits = r.u8() * 4; // rough: 8-bit RGBA ranks above 8-bit palettes
+        r.Seek(16);
+        e.width = static_cast<long long>(r.U16Be()) << 16 | r.U16Be();
+        e.height = static_cast<long long>(r.U16Be()) << 16 | r.U16Be();
+        e.bits = r.U8() * 4; // rough: 8-bit RGBA ranks above 8-bit palettes
         e.png = true;
     } else {
-        const std::uint32_t headerSize = r.u32le();
+        const std::uint32_t headerSize = r.U32Le();
         if (headerSize == 12) {
-            e.width = r.u16le();
-            e.height = r.u16le() / 2;
-            r.u16le();
-            e.bits = r.u16le();
+            e.width = r.U16Le();
+            e.height = r.U16Le() / 2;
+            r.U16Le();
+            e.bits = r.U16Le();
         } else {
-            e.width = r.i32le();
-            e.height = r.i32le() / 2;
-            r.u16le();
-            e.bits = r.u16le();
+            e.width = r.I32Le();
+            e.height = r.I32Le() / 2;
+            r.U16Le();
+            e.bits = r.U16Le();
         }
     }
-    if (r.failed() || e.width <= 0 || e.height <= 0)
+    if (r.Failed() || e.width <= 0 || e.height <= 0)
         return std::nullopt;
     return e;
 }
@@ -82,10 +82,10 @@ std::optional<Entry> Describe(std::span<const std::uint8_t> bytes, std::size_t o
 std::optional<Entry> LargestEntry(std::span<const std::uint8_t> bytes, CodecResult &why)
 {
     ByteReader reader(bytes);
-    const std::uint16_t reserved = reader.u16le();
-    const std::uint16_t type = reader.u16le();
-    const std::uint16_t count = reader.u16le();
-    if (reader.failed()) {
+    const std::uint16_t reserved = reader.U16Le();
+    const std::uint16_t type = reader.U16Le();
+    const std::uint16_t count = reader.U16Le();
+    if (reader.Failed()) {
         why = Truncated(reader, "the icon header");
         return std::nullopt;
     }
@@ -99,10 +99,10 @@ std::optional<Entry> LargestEntry(std::span<const std::uint8_t> bytes, CodecResu
     }
     std::optional<Entry> best;
     for (int i = 0; i < count; ++i) {
-        reader.skip(8); // the directory's own width, height, colours and planes or hot spot
-        const std::uint32_t size = reader.u32le();
-        const std::uint32_t offset = reader.u32le();
-        if (reader.failed()) {
+        reader.Skip(8); // the directory's own width, height, colours and planes or hot spot
+        const std::uint32_t size = reader.U32Le();
+        const std::uint32_t offset = reader.U32Le();
+        if (reader.Failed()) {
             why = Truncated(reader, "the icon directory");
             return std::nullopt;
         }
@@ -209,22 +209,22 @@ std::vector<std::uint8_t> EncodeIcon(const QImage &image, IconKind kind, const W
         const std::size_t stride = static_cast<std::size_t>((width * bits + 31) / 32 * 4);
         const std::size_t maskStride = static_cast<std::size_t>((width + 31) / 32 * 4);
         ByteWriter out;
-        out.u32le(40);
-        out.u32le(width);
-        out.u32le(height * 2); // the colour rows and the mask rows
-        out.u16le(1);
-        out.u16le(bits);
-        out.u32le(0);
-        out.u32le(static_cast<std::uint32_t>((stride + maskStride) * height));
-        out.u32le(0);
-        out.u32le(0);
-        out.u32le(bits <= 8 ? palette.size() : 0);
-        out.u32le(0);
+        out.U32Le(40);
+        out.U32Le(width);
+        out.U32Le(height * 2); // the colour rows and the mask rows
+        out.U16Le(1);
+        out.U16Le(bits);
+        out.U32Le(0);
+        out.U32Le(static_cast<std::uint32_t>((stride + maskStride) * height));
+        out.U32Le(0);
+        out.U32Le(0);
+        out.U32Le(bits <= 8 ? palette.size() : 0);
+        out.U32Le(0);
         for (QRgb c : palette) {
-            out.u8(qBlue(c));
-            out.u8(qGreen(c));
-            out.u8(qRed(c));
-            out.u8(0);
+            out.U8(qBlue(c));
+            out.U8(qGreen(c));
+            out.U8(qRed(c));
+            out.U8(0);
         }
         std::vector<std::uint8_t> row(stride);
         for (int y = height - 1; y >= 0; --y) {
@@ -243,7 +243,7 @@ std::vector<std::uint8_t> EncodeIcon(const QImage &image, IconKind kind, const W
                 for (int x = 0; x < width; ++x)
                     row[x / perByte] |= static_cast<std::uint8_t>(in[x] << (8 - bits * (x % perByte + 1)));
             }
-            out.append(row);
+            out.Append(row);
         }
         // The mask: 1 where a pixel is transparent, for programs that do not read alpha.
         std::vector<std::uint8_t> maskRow(maskStride);
@@ -255,56 +255,56 @@ std::vector<std::uint8_t> EncodeIcon(const QImage &image, IconKind kind, const W
                 if (qAlpha(c) < 128)
                     maskRow[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
             }
-            out.append(maskRow);
+            out.Append(maskRow);
         }
-        data = std::move(out.bytes());
+        data = std::move(out.Bytes());
     }
 
     ByteWriter file;
-    file.u16le(0);
-    file.u16le(kind == IconKind::Icon ? 1 : 2);
-    file.u16le(1);
-    file.u8(width == kMaxSide ? 0 : width); // 0 stands for 256
-    file.u8(height == kMaxSide ? 0 : height);
-    file.u8(colours);
-    file.u8(0);
-    file.u16le(kind == IconKind::Icon ? 1 : 0);    // colour planes, or the hot spot's x
-    file.u16le(kind == IconKind::Icon ? bits : 0); // bits per pixel, or the hot spot's y
-    file.u32le(static_cast<std::uint32_t>(data.size()));
-    file.u32le(static_cast<std::uint32_t>(kDirectoryHeader + kEntrySize));
-    file.append(data);
-    return std::move(file.bytes());
+    file.U16Le(0);
+    file.U16Le(kind == IconKind::Icon ? 1 : 2);
+    file.U16Le(1);
+    file.U8(width == kMaxSide ? 0 : width); // 0 stands for 256
+    file.U8(height == kMaxSide ? 0 : height);
+    file.U8(colours);
+    file.U8(0);
+    file.U16Le(kind == IconKind::Icon ? 1 : 0);    // colour planes, or the hot spot's x
+    file.U16Le(kind == IconKind::Icon ? bits : 0); // bits per pixel, or the hot spot's y
+    file.U32Le(static_cast<std::uint32_t>(data.size()));
+    file.U32Le(static_cast<std::uint32_t>(kDirectoryHeader + kEntrySize));
+    file.Append(data);
+    return std::move(file.Bytes());
 }
 
-std::string_view IconCodec::name() const { return m_kind == IconKind::Icon ? "ICO" : "CUR"; }
+std::string_view IconCodec::Name() const { return m_kind == IconKind::Icon ? "ICO" : "CUR"; }
 
-std::span<const std::string_view> IconCodec::extensions() const
+std::span<const std::string_view> IconCodec::Extensions() const
 {
     return m_kind == IconKind::Icon ? std::span<const std::string_view>(kIconExtensions)
                                     : std::span<const std::string_view>(kCursorExtensions);
 }
 
-CodecAbilities IconCodec::abilities() const { return CodecAbility::Read | CodecAbility::Write; }
+CodecAbilities IconCodec::Abilities() const { return CodecAbility::Read | CodecAbility::Write; }
 
-bool IconCodec::sniff(std::span<const std::uint8_t> header) const
+bool IconCodec::Sniff(std::span<const std::uint8_t> header) const
 {
     // Reserved 0, the type of this kind, at least one picture, and a first entry whose data
     // starts after the directory.
     ByteReader r(header);
-    const std::uint16_t reserved = r.u16le();
-    const std::uint16_t type = r.u16le();
-    const std::uint16_t count = r.u16le();
-    r.skip(12);
-    const std::uint32_t offset = r.u32le();
-    return !r.failed() && reserved == 0 && type == (m_kind == IconKind::Icon ? 1 : 2) && count > 0 &&
+    const std::uint16_t reserved = r.U16Le();
+    const std::uint16_t type = r.U16Le();
+    const std::uint16_t count = r.U16Le();
+    r.Skip(12);
+    const std::uint32_t offset = r.U32Le();
+    return !r.Failed() && reserved == 0 && type == (m_kind == IconKind::Icon ? 1 : 2) && count > 0 &&
            offset >= kDirectoryHeader + kEntrySize * count;
 }
 
-std::optional<ImageInfo> IconCodec::probe(const std::filesystem::path &path) const
+std::optional<ImageInfo> IconCodec::Probe(const std::filesystem::path &path) const
 {
     // Icons are small; the size of the largest picture needs every entry's own header.
     std::vector<std::uint8_t> bytes;
-    if (!ReadFileBytes(path, bytes).ok())
+    if (!ReadFileBytes(path, bytes).Ok())
         return std::nullopt;
     CodecResult why;
     const std::optional<Entry> best = LargestEntry(bytes, why);
@@ -313,7 +313,7 @@ std::optional<ImageInfo> IconCodec::probe(const std::filesystem::path &path) con
     return ImageInfo{static_cast<int>(best->width), static_cast<int>(best->height), {}, 1};
 }
 
-CodecResult IconCodec::read(const std::filesystem::path &path, int pageIndex, QImage &image,
+CodecResult IconCodec::Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                             ImageResolution &resolution) const
 {
     if (pageIndex != 0)
@@ -321,7 +321,7 @@ CodecResult IconCodec::read(const std::filesystem::path &path, int pageIndex, QI
     return DecodeFile(path, [&](std::span<const std::uint8_t> bytes) { return DecodeIcon(bytes, image, resolution); });
 }
 
-CodecResult IconCodec::write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
+CodecResult IconCodec::Write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
                              const WriteParameters &parameters) const
 {
     return WriteBytesSafely(path, EncodeIcon(image, m_kind, parameters));

@@ -8,31 +8,31 @@ namespace fs = std::filesystem;
 
 // The defaults for what a codec's abilities leave out.
 
-bool ImageCodec::sniff(std::span<const std::uint8_t>) const
+bool ImageCodec::Sniff(std::span<const std::uint8_t>) const
 {
     return false;
 }
 
-std::optional<ImageInfo> ImageCodec::probe(const fs::path &) const
+std::optional<ImageInfo> ImageCodec::Probe(const fs::path &) const
 {
     return std::nullopt;
 }
 
-CodecResult ImageCodec::read(const fs::path &path, int, QImage &, ImageResolution &) const
+CodecResult ImageCodec::Read(const fs::path &path, int, QImage &, ImageResolution &) const
 {
-    return CodecFailure(path, std::string(name()) + " files can be written but not read");
+    return CodecFailure(path, std::string(Name()) + " files can be written but not read");
 }
 
-CodecResult ImageCodec::write(const QImage &, const ImageResolution &, const fs::path &path,
+CodecResult ImageCodec::Write(const QImage &, const ImageResolution &, const fs::path &path,
                               const WriteParameters &) const
 {
-    return CodecFailure(path, std::string(name()) + " files can be read but not written");
+    return CodecFailure(path, std::string(Name()) + " files can be read but not written");
 }
 
-CodecResult ImageCodec::appendPage(const QImage &, const ImageResolution &, const fs::path &path,
+CodecResult ImageCodec::AppendPage(const QImage &, const ImageResolution &, const fs::path &path,
                                    const WriteParameters &) const
 {
-    return CodecFailure(path, "pages cannot be added to " + std::string(name()) + " files");
+    return CodecFailure(path, "pages cannot be added to " + std::string(Name()) + " files");
 }
 
 } // namespace corvane

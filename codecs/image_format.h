@@ -46,7 +46,7 @@ struct CodecError {
 
     // One sentence for the user: "plan.png, byte 1203: cannot decode the PNG data (IDAT: CRC
     // error)."
-    std::string message() const
+    std::string Message() const
     {
         std::string text = file.empty() ? std::string("image") : file;
         if (offset)
@@ -63,11 +63,11 @@ struct CodecError {
 struct [[nodiscard]] CodecResult {
     std::optional<CodecError> error; // empty on success
 
-    bool ok() const { return !error.has_value(); }
-    std::string message() const { return error ? error->message() : std::string(); }
+    bool Ok() const { return !error.has_value(); }
+    std::string Message() const { return error ? error->Message() : std::string(); }
 };
 
-// How many leading bytes of a file a registry hands to sniff(); every signature we know of
+// How many leading bytes of a file a registry hands to Sniff(); every signature we know of
 // fits in them.
 inline constexpr std::size_t kSniffBytes = 64;
 
@@ -76,20 +76,20 @@ inline constexpr std::size_t kSniffBytes = 64;
 enum class CodecAbility : unsigned {
     Read = 1u << 0,
     Write = 1u << 1,
-    ReadPages = 1u << 2,  // read() takes any page below ImageInfo::pageCount
-    AppendPage = 1u << 3, // appendPage() adds a page to an existing file
+    ReadPages = 1u << 2,  // Read() takes any page below ImageInfo::pageCount
+    AppendPage = 1u << 3, // AppendPage() adds a page to an existing file
 };
 
 class CodecAbilities {
 public:
     constexpr CodecAbilities() = default;
     constexpr CodecAbilities(CodecAbility ability) : m_bits(unsigned(ability)) {}
-    constexpr CodecAbilities operator|(CodecAbility ability) const { return fromBits(m_bits | unsigned(ability)); }
-    constexpr bool has(CodecAbility ability) const { return (m_bits & unsigned(ability)) != 0; }
+    constexpr CodecAbilities operator|(CodecAbility ability) const { return FromBits(m_bits | unsigned(ability)); }
+    constexpr bool Has(CodecAbility ability) const { return (m_bits & unsigned(ability)) != 0; }
     friend constexpr bool operator==(const CodecAbilities &, const CodecAbilities &) = default;
 
 private:
-    static constexpr CodecAbilities fromBits(unsigned bits)
+    static constexpr CodecAbilities FromBits(unsigned bits)
     {
         CodecAbilities abilities;
         abilities.m_bits = bits;
@@ -101,34 +101,34 @@ private:
 constexpr CodecAbilities operator|(CodecAbility a, CodecAbility b) { return CodecAbilities(a) | b; }
 
 // One raster format. An implementation is a small stateless class per format; the registry
-// holds one instance of each and picks by extension or, failing that, by sniff(). A codec
-// overrides the functions its abilities() name; the others keep the defaults here, which
+// holds one instance of each and picks by extension or, failing that, by Sniff(). A codec
+// overrides the functions its Abilities() name; the others keep the defaults here, which
 // refuse with a sentence naming the format.
 class ImageCodec {
 public:
     virtual ~ImageCodec() = default;
 
     // Short name for menus and messages, such as "PNG".
-    virtual std::string_view name() const = 0;
+    virtual std::string_view Name() const = 0;
     // File name extensions in lower case and without the dot; the first is the one to save with.
-    virtual std::span<const std::string_view> extensions() const = 0;
-    virtual CodecAbilities abilities() const = 0;
+    virtual std::span<const std::string_view> Extensions() const = 0;
+    virtual CodecAbilities Abilities() const = 0;
 
     // --- Reading (CodecAbility::Read) ---------------------------------------------------------
 
     // Whether these leading bytes of a file (up to kSniffBytes, fewer for a shorter file)
     // belong to this format.
-    virtual bool sniff(std::span<const std::uint8_t> header) const;
+    virtual bool Sniff(std::span<const std::uint8_t> header) const;
 
     // Size, resolution and page count from the headers alone; nothing when the file cannot be
-    // opened or its header is not valid. read() explains why.
-    virtual std::optional<ImageInfo> probe(const std::filesystem::path &path) const;
+    // opened or its header is not valid. Read() explains why.
+    virtual std::optional<ImageInfo> Probe(const std::filesystem::path &path) const;
 
     // Decodes page `pageIndex` (zero-based; formats without pages have only page 0). On failure
     // `image` and `resolution` are left as they were. A reader never allocates more than the
     // file's size can justify (see codec_support.h), so a hostile header gives an error, not a
     // huge allocation.
-    virtual CodecResult read(const std::filesystem::path &path, int pageIndex, QImage &image,
+    virtual CodecResult Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                              ImageResolution &resolution) const;
 
     // --- Writing (CodecAbility::Write, CodecAbility::AppendPage) ------------------------------
@@ -137,12 +137,12 @@ public:
     // from `parameters` (each codec reads the fields that mean something in its format). The
     // file appears complete or not at all: a failed write leaves any existing file at `path`
     // untouched.
-    virtual CodecResult write(const QImage &image, const ImageResolution &resolution,
+    virtual CodecResult Write(const QImage &image, const ImageResolution &resolution,
                               const std::filesystem::path &path, const WriteParameters &parameters) const;
 
     // Adds `image` as a new last page of the existing file `path`; a missing file is written
-    // as by write(). A failed append leaves the file exactly as it was.
-    virtual CodecResult appendPage(const QImage &image, const ImageResolution &resolution,
+    // as by Write(). A failed append leaves the file exactly as it was.
+    virtual CodecResult AppendPage(const QImage &image, const ImageResolution &resolution,
                                    const std::filesystem::path &path, const WriteParameters &parameters) const;
 };
 

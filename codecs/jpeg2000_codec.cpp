@@ -34,7 +34,7 @@ constexpr std::array<std::uint8_t, 4> kStreamSignature{0xFF, 0x4F, 0xFF, 0x51}; 
 constexpr double kMaxPixelsPerByte = 100000;
 
 // OpenJPEG reports through handlers set per codec; this one keeps the first error.
-void onError(const char *message, void *data)
+void OnError(const char *message, void *data)
 {
     auto *text = static_cast<std::string *>(data);
     if (text->empty() && message) {
@@ -44,7 +44,7 @@ void onError(const char *message, void *data)
     }
 }
 
-void onQuiet(const char *, void *) {}
+void OnQuiet(const char *, void *) {}
 
 struct CodecDeleter {
     void operator()(opj_codec_t *codec) const { opj_destroy_codec(codec); }
@@ -66,9 +66,9 @@ OPJ_CODEC_FORMAT FormatOf(Jpeg2000Codec::Container container)
 
 void SetHandlers(opj_codec_t *codec, std::string &error)
 {
-    opj_set_error_handler(codec, onError, &error);
-    opj_set_warning_handler(codec, onQuiet, nullptr);
-    opj_set_info_handler(codec, onQuiet, nullptr);
+    opj_set_error_handler(codec, OnError, &error);
+    opj_set_warning_handler(codec, OnQuiet, nullptr);
+    opj_set_info_handler(codec, OnQuiet, nullptr);
 }
 
 // Opens the file and reads its main header; the image holds the size and the components.
@@ -129,24 +129,24 @@ OPJ_BOOL SeekTo(OPJ_OFF_T offset, void *data)
 
 } // namespace
 
-std::string_view Jpeg2000Codec::name() const
+std::string_view Jpeg2000Codec::Name() const
 {
     return m_container == Container::Jp2 ? "JPEG 2000" : "JPEG 2000 code stream";
 }
 
-std::span<const std::string_view> Jpeg2000Codec::extensions() const
+std::span<const std::string_view> Jpeg2000Codec::Extensions() const
 {
     if (m_container == Container::Jp2)
         return kJp2Extensions;
     return kStreamExtensions;
 }
 
-CodecAbilities Jpeg2000Codec::abilities() const
+CodecAbilities Jpeg2000Codec::Abilities() const
 {
     return CodecAbility::Read | CodecAbility::Write;
 }
 
-bool Jpeg2000Codec::sniff(std::span<const std::uint8_t> header) const
+bool Jpeg2000Codec::Sniff(std::span<const std::uint8_t> header) const
 {
     if (m_container == Container::Jp2)
         return header.size() >= kJp2Signature.size() && std::equal(kJp2Signature.begin(), kJp2Signature.end(), header.begin());
@@ -154,9 +154,9 @@ bool Jpeg2000Codec::sniff(std::span<const std::uint8_t> header) const
            std::equal(kStreamSignature.begin(), kStreamSignature.end(), header.begin());
 }
 
-std::optional<ImageInfo> Jpeg2000Codec::probe(const fs::path &path) const
+std::optional<ImageInfo> Jpeg2000Codec::Probe(const fs::path &path) const
 {
-    if (!sniff(ReadFileHeader(path)))
+    if (!Sniff(ReadFileHeader(path)))
         return std::nullopt;
     Header h;
     if (!ReadHeader(path, FormatOf(m_container), h))
@@ -164,7 +164,7 @@ std::optional<ImageInfo> Jpeg2000Codec::probe(const fs::path &path) const
     return ImageInfo{int(h.image->x1 - h.image->x0), int(h.image->y1 - h.image->y0), ImageResolution{}, 1};
 }
 
-CodecResult Jpeg2000Codec::read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
+CodecResult Jpeg2000Codec::Read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
 {
     if (pageIndex != 0)
         return CodecFailure(path, "a JPEG 2000 file has one page; page " + std::to_string(pageIndex + 1) + " does not exist");
@@ -173,8 +173,8 @@ CodecResult Jpeg2000Codec::read(const fs::path &path, int pageIndex, QImage &ima
         return OpenFailure(path, errno);
     if (*size == 0)
         return CodecFailure(path, "the file is empty");
-    if (!sniff(ReadFileHeader(path)))
-        return CodecFailure(path, "not a " + std::string(name()) + " file (it does not start with its signature)");
+    if (!Sniff(ReadFileHeader(path)))
+        return CodecFailure(path, "not a " + std::string(Name()) + " file (it does not start with its signature)");
     Header h;
     if (!ReadHeader(path, FormatOf(m_container), h))
         return CodecFailure(path, "cannot read the JPEG 2000 header" + (h.error.empty() ? "" : " (" + h.error + ")"));
@@ -229,7 +229,7 @@ CodecResult Jpeg2000Codec::read(const fs::path &path, int pageIndex, QImage &ima
     return {};
 }
 
-CodecResult Jpeg2000Codec::write(const QImage &image, const ImageResolution &, const fs::path &path,
+CodecResult Jpeg2000Codec::Write(const QImage &image, const ImageResolution &, const fs::path &path,
                                  const WriteParameters &parameters) const
 {
     if (image.isNull())
@@ -286,7 +286,7 @@ CodecResult Jpeg2000Codec::write(const QImage &image, const ImageResolution &, c
     settings.numresolution = levels;
 
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        std::FILE *file = writer.stream();
+        std::FILE *file = writer.Stream();
         if (!file)
             return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
         std::string error;

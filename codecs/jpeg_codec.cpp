@@ -43,14 +43,14 @@ struct ErrorManager {
     bool truncated = false; // libjpeg reached the end of the file and made up the rest
 };
 
-[[noreturn]] void onError(j_common_ptr info)
+[[noreturn]] void OnError(j_common_ptr info)
 {
     auto *errors = reinterpret_cast<ErrorManager *>(info->err);
     (*info->err->format_message)(info, errors->message);
     std::longjmp(errors->jump, 1);
 }
 
-void onMessage(j_common_ptr info, int level)
+void OnMessage(j_common_ptr info, int level)
 {
     auto *errors = reinterpret_cast<ErrorManager *>(info->err);
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
@@ -75,8 +75,8 @@ struct Decoder {
 bool Start(Decoder &d)
 {
     d.info.err = jpeg_std_error(&d.errors.base);
-    d.errors.base.error_exit = onError;
-    d.errors.base.emit_message = onMessage;
+    d.errors.base.error_exit = OnError;
+    d.errors.base.emit_message = OnMessage;
     if (setjmp(d.errors.jump))
         return false;
     jpeg_create_decompress(&d.info);
@@ -223,7 +223,7 @@ struct EncodeSettings {
 bool Encode(Encoder &e, std::FILE *file, const EncodeSettings &s, JSAMPLE *const *rows)
 {
     e.info.err = jpeg_std_error(&e.errors.base);
-    e.errors.base.error_exit = onError;
+    e.errors.base.error_exit = OnError;
     if (setjmp(e.errors.jump))
         return false;
     jpeg_create_compress(&e.info);
@@ -286,27 +286,27 @@ QImage ToInvertedCmyk(const QImage &rgb)
 
 } // namespace
 
-std::string_view JpegCodec::name() const
+std::string_view JpegCodec::Name() const
 {
     return "JPEG";
 }
 
-std::span<const std::string_view> JpegCodec::extensions() const
+std::span<const std::string_view> JpegCodec::Extensions() const
 {
     return kExtensions;
 }
 
-CodecAbilities JpegCodec::abilities() const
+CodecAbilities JpegCodec::Abilities() const
 {
     return CodecAbility::Read | CodecAbility::Write;
 }
 
-bool JpegCodec::sniff(std::span<const std::uint8_t> header) const
+bool JpegCodec::Sniff(std::span<const std::uint8_t> header) const
 {
     return header.size() >= 3 && header[0] == 0xFF && header[1] == 0xD8 && header[2] == 0xFF;
 }
 
-std::optional<ImageInfo> JpegCodec::probe(const fs::path &path) const
+std::optional<ImageInfo> JpegCodec::Probe(const fs::path &path) const
 {
     Decoder d;
     d.file = std::fopen(path.c_str(), "rb");
@@ -315,7 +315,7 @@ std::optional<ImageInfo> JpegCodec::probe(const fs::path &path) const
     return ImageInfo{int(d.info.image_width), int(d.info.image_height), ResolutionOf(d.info), 1};
 }
 
-CodecResult JpegCodec::read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
+CodecResult JpegCodec::Read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
 {
     if (pageIndex != 0)
         return CodecFailure(path, "a JPEG file has one page; page " + std::to_string(pageIndex + 1) + " does not exist");
@@ -384,7 +384,7 @@ CodecResult JpegCodec::read(const fs::path &path, int pageIndex, QImage &image, 
     return {};
 }
 
-CodecResult JpegCodec::write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
+CodecResult JpegCodec::Write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
                              const WriteParameters &parameters) const
 {
     if (image.isNull())
@@ -450,7 +450,7 @@ CodecResult JpegCodec::write(const QImage &image, const ImageResolution &resolut
         rows[size_t(y)] = const_cast<JSAMPLE *>(pixels.constScanLine(y)); // libjpeg only reads them
 
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        std::FILE *file = writer.stream();
+        std::FILE *file = writer.Stream();
         if (!file)
             return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
         Encoder e;

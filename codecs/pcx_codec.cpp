@@ -40,26 +40,26 @@ struct PcxHeader {
 CodecResult ParseHeader(std::span<const std::uint8_t> bytes, PcxHeader &h)
 {
     ByteReader reader(bytes);
-    const std::uint8_t manufacturer = reader.u8();
-    reader.u8(); // version
-    h.encoding = reader.u8();
-    h.bitsPerPixel = reader.u8();
-    const int xmin = reader.u16le();
-    const int ymin = reader.u16le();
-    const int xmax = reader.u16le();
-    const int ymax = reader.u16le();
-    h.dpiX = reader.u16le();
-    h.dpiY = reader.u16le();
+    const std::uint8_t manufacturer = reader.U8();
+    reader.U8(); // version
+    h.encoding = reader.U8();
+    h.bitsPerPixel = reader.U8();
+    const int xmin = reader.U16Le();
+    const int ymin = reader.U16Le();
+    const int xmax = reader.U16Le();
+    const int ymax = reader.U16Le();
+    h.dpiX = reader.U16Le();
+    h.dpiY = reader.U16Le();
     for (QRgb &entry : h.palette) {
-        const std::span<const std::uint8_t> rgb = reader.take(3);
+        const std::span<const std::uint8_t> rgb = reader.Take(3);
         if (!rgb.empty())
             entry = qRgb(rgb[0], rgb[1], rgb[2]);
     }
-    reader.u8(); // reserved
-    h.planes = reader.u8();
-    h.bytesPerLine = reader.u16le();
-    reader.skip(kHeaderSize - reader.offset());
-    if (reader.failed())
+    reader.U8(); // reserved
+    h.planes = reader.U8();
+    h.bytesPerLine = reader.U16Le();
+    reader.Skip(kHeaderSize - reader.Offset());
+    if (reader.Failed())
         return Truncated(reader, "the PCX header");
     if (manufacturer != kManufacturer)
         return FormatFailure("this is not a PCX picture (its first byte is not 10)", 0);
@@ -92,20 +92,20 @@ class LineDecoder {
 public:
     LineDecoder(std::span<const std::uint8_t> bytes, bool encoded) : m_reader(bytes, kHeaderSize), m_encoded(encoded) {}
 
-    bool next(std::span<std::uint8_t> line)
+    bool Next(std::span<std::uint8_t> line)
     {
         for (std::uint8_t &out : line) {
             // A run of none is legal and says nothing, so it may take several reads.
             while (m_count == 0) {
-                const std::uint8_t b = m_reader.u8();
+                const std::uint8_t b = m_reader.U8();
                 if (m_encoded && (b & 0xC0) == 0xC0) {
                     m_count = b & 0x3F;
-                    m_value = m_reader.u8();
+                    m_value = m_reader.U8();
                 } else {
                     m_count = 1;
                     m_value = b;
                 }
-                if (m_reader.failed())
+                if (m_reader.Failed())
                     return false;
             }
             out = m_value;
@@ -114,7 +114,7 @@ public:
         return true;
     }
 
-    const ByteReader &reader() const { return m_reader; }
+    const ByteReader &Reader() const { return m_reader; }
 
 private:
     ByteReader m_reader;
@@ -139,7 +139,7 @@ bool IsPcxHeader(std::span<const std::uint8_t> bytes)
 std::optional<ImageInfo> ProbePcx(std::span<const std::uint8_t> bytes)
 {
     PcxHeader h;
-    if (!ParseHeader(bytes, h).ok() || h.width > 65536 || h.height > 65536)
+    if (!ParseHeader(bytes, h).Ok() || h.width > 65536 || h.height > 65536)
         return std::nullopt;
     return ImageInfo{static_cast<int>(h.width), static_cast<int>(h.height), {DpiOf(h.dpiX), DpiOf(h.dpiY)}, 1};
 }
@@ -147,7 +147,7 @@ std::optional<ImageInfo> ProbePcx(std::span<const std::uint8_t> bytes)
 CodecResult DecodePcx(std::span<const std::uint8_t> bytes, QImage &image, ImageResolution &resolution)
 {
     PcxHeader h;
-    if (CodecResult parsed = ParseHeader(bytes, h); !parsed.ok())
+    if (CodecResult parsed = ParseHeader(bytes, h); !parsed.Ok())
         return parsed;
     if (auto refused = CheckDecodeSize(h.width, h.height, bytes.size(), kMaxPixelsPerByte))
         return FormatFailure(*refused);
@@ -186,10 +186,10 @@ CodecResult DecodePcx(std::span<const std::uint8_t> bytes, QImage &image, ImageR
         alpha.resize(static_cast<std::size_t>(width) * height);
     LineDecoder decoder(bytes, h.encoding == 1);
     for (int y = 0; y < height; ++y) {
-        if (!decoder.next(line))
+        if (!decoder.Next(line))
             return FormatFailure("the PCX data ends at line " + std::to_string(y + 1) + " of " +
                                      std::to_string(height),
-                                 decoder.reader().failedAt());
+                                 decoder.Reader().FailedAt());
         uchar *out = decoded.scanLine(y);
         const std::uint8_t *plane = line.data();
         const std::size_t bpl = static_cast<std::size_t>(h.bytesPerLine);
@@ -270,31 +270,31 @@ CodecResult EncodePcx(const QImage &image, const ImageResolution &resolution, co
     const bool encode = parameters.pcxCompression == PcxCompression::Rle;
 
     ByteWriter out;
-    out.u8(kManufacturer);
-    out.u8(5); // version 5: 256-colour palettes and 24-bit colour
-    out.u8(encode ? 1 : 0);
-    out.u8(bpp);
-    out.u16le(0);
-    out.u16le(0);
-    out.u16le(width - 1);
-    out.u16le(height - 1);
+    out.U8(kManufacturer);
+    out.U8(5); // version 5: 256-colour palettes and 24-bit colour
+    out.U8(encode ? 1 : 0);
+    out.U8(bpp);
+    out.U16Le(0);
+    out.U16Le(0);
+    out.U16Le(width - 1);
+    out.U16Le(height - 1);
     auto dpi = [](double value) { return std::isfinite(value) ? std::clamp<long>(std::lround(value), 0, 65535) : 0; };
-    out.u16le(dpi(resolution.dpiX));
-    out.u16le(dpi(resolution.dpiY));
+    out.U16Le(dpi(resolution.dpiX));
+    out.U16Le(dpi(resolution.dpiY));
     // The header palette: black and white for one bit, as readers expect it there.
     for (int i = 0; i < 16; ++i) {
         const QRgb c = layout == Layout::Bits ? (i == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) : qRgb(0, 0, 0);
-        out.u8(qRed(c));
-        out.u8(qGreen(c));
-        out.u8(qBlue(c));
+        out.U8(qRed(c));
+        out.U8(qGreen(c));
+        out.U8(qBlue(c));
     }
-    out.u8(0);
-    out.u8(planes);
-    out.u16le(bytesPerLine);
-    out.u16le(picture.format() == QImage::Format_Grayscale8 ? 2 : 1); // palette of grey levels, or of colours
-    out.u16le(0);
-    out.u16le(0);
-    out.zeros(kHeaderSize - out.size());
+    out.U8(0);
+    out.U8(planes);
+    out.U16Le(bytesPerLine);
+    out.U16Le(picture.format() == QImage::Format_Grayscale8 ? 2 : 1); // palette of grey levels, or of colours
+    out.U16Le(0);
+    out.U16Le(0);
+    out.Zeros(kHeaderSize - out.size());
 
     std::vector<std::uint8_t> line(static_cast<std::size_t>(bytesPerLine));
     for (int y = 0; y < height; ++y) {
@@ -314,7 +314,7 @@ CodecResult EncodePcx(const QImage &image, const ImageResolution &resolution, co
                     line[x] = in[3 * x + p];
             }
             if (!encode) {
-                out.append(line);
+                out.Append(line);
                 continue;
             }
             // Runs stay inside their line; a single byte that looks like a run count is stored
@@ -324,39 +324,39 @@ CodecResult EncodePcx(const QImage &image, const ImageResolution &resolution, co
                 while (x + run < line.size() && run < 63 && line[x + run] == line[x])
                     ++run;
                 if (run > 1 || (line[x] & 0xC0) == 0xC0)
-                    out.u8(0xC0 | run);
-                out.u8(line[x]);
+                    out.U8(0xC0 | run);
+                out.U8(line[x]);
                 x += run;
             }
         }
     }
     if (layout == Layout::Palette) {
-        out.u8(kPaletteMark);
+        out.U8(kPaletteMark);
         for (int i = 0; i < 256; ++i) {
             const QRgb c = palette.value(i, qRgb(0, 0, 0));
-            out.u8(qRed(c));
-            out.u8(qGreen(c));
-            out.u8(qBlue(c));
+            out.U8(qRed(c));
+            out.U8(qGreen(c));
+            out.U8(qBlue(c));
         }
     }
-    bytes = std::move(out.bytes());
+    bytes = std::move(out.Bytes());
     return {};
 }
 
-std::string_view PcxCodec::name() const { return "PCX"; }
+std::string_view PcxCodec::Name() const { return "PCX"; }
 
-std::span<const std::string_view> PcxCodec::extensions() const { return kExtensions; }
+std::span<const std::string_view> PcxCodec::Extensions() const { return kExtensions; }
 
-CodecAbilities PcxCodec::abilities() const { return CodecAbility::Read | CodecAbility::Write; }
+CodecAbilities PcxCodec::Abilities() const { return CodecAbility::Read | CodecAbility::Write; }
 
-bool PcxCodec::sniff(std::span<const std::uint8_t> header) const { return IsPcxHeader(header); }
+bool PcxCodec::Sniff(std::span<const std::uint8_t> header) const { return IsPcxHeader(header); }
 
-std::optional<ImageInfo> PcxCodec::probe(const std::filesystem::path &path) const
+std::optional<ImageInfo> PcxCodec::Probe(const std::filesystem::path &path) const
 {
     return ProbePcx(ReadFilePart(path, 0, kHeaderSize));
 }
 
-CodecResult PcxCodec::read(const std::filesystem::path &path, int pageIndex, QImage &image,
+CodecResult PcxCodec::Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                            ImageResolution &resolution) const
 {
     if (pageIndex != 0)
@@ -364,11 +364,11 @@ CodecResult PcxCodec::read(const std::filesystem::path &path, int pageIndex, QIm
     return DecodeFile(path, [&](std::span<const std::uint8_t> bytes) { return DecodePcx(bytes, image, resolution); });
 }
 
-CodecResult PcxCodec::write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
+CodecResult PcxCodec::Write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
                             const WriteParameters &parameters) const
 {
     std::vector<std::uint8_t> bytes;
-    if (CodecResult encoded = EncodePcx(image, resolution, parameters, bytes); !encoded.ok())
+    if (CodecResult encoded = EncodePcx(image, resolution, parameters, bytes); !encoded.Ok())
         return NameFile(encoded, path);
     return WriteBytesSafely(path, bytes);
 }

@@ -23,18 +23,18 @@ constexpr std::array<std::string_view, 1> kExtensions{"pdf"};
 // Builds the file in memory, remembering where each object starts for the cross-reference table.
 class PdfBuilder {
 public:
-    void beginObject(int number)
+    void BeginObject(int number)
     {
         if (int(m_offsets.size()) < number)
             m_offsets.resize(size_t(number), 0);
         m_offsets[size_t(number - 1)] = m_text.size();
         m_text += std::to_string(number) + " 0 obj\n";
     }
-    void append(std::string_view text) { m_text += text; }
-    void appendBytes(const std::vector<std::uint8_t> &bytes) { m_text.append(bytes.begin(), bytes.end()); }
-    void endObject() { m_text += "\nendobj\n"; }
+    void Append(std::string_view text) { m_text += text; }
+    void AppendBytes(const std::vector<std::uint8_t> &bytes) { m_text.append(bytes.begin(), bytes.end()); }
+    void EndObject() { m_text += "\nendobj\n"; }
 
-    std::string finish(int root, int info)
+    std::string Finish(int root, int info)
     {
         const size_t xref = m_text.size();
         m_text += "xref\n0 " + std::to_string(m_offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -55,22 +55,22 @@ private:
 
 } // namespace
 
-std::string_view PdfWriter::name() const
+std::string_view PdfWriter::Name() const
 {
     return "PDF";
 }
 
-std::span<const std::string_view> PdfWriter::extensions() const
+std::span<const std::string_view> PdfWriter::Extensions() const
 {
     return kExtensions;
 }
 
-CodecAbilities PdfWriter::abilities() const
+CodecAbilities PdfWriter::Abilities() const
 {
     return CodecAbility::Write;
 }
 
-CodecResult PdfWriter::write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
+CodecResult PdfWriter::Write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
                              const WriteParameters &parameters) const
 {
     if (image.isNull())
@@ -85,36 +85,36 @@ CodecResult PdfWriter::write(const QImage &image, const ImageResolution &resolut
     const std::string width = PointsText(raster.pageWidth);
     const std::string height = PointsText(raster.pageHeight);
     PdfBuilder pdf;
-    pdf.beginObject(1);
-    pdf.append("<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.endObject();
-    pdf.beginObject(2);
-    pdf.append("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.endObject();
-    pdf.beginObject(3);
-    pdf.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
+    pdf.BeginObject(1);
+    pdf.Append("<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.EndObject();
+    pdf.BeginObject(2);
+    pdf.Append("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.EndObject();
+    pdf.BeginObject(3);
+    pdf.Append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height +
                "] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>");
-    pdf.endObject();
-    pdf.beginObject(4);
-    pdf.append("<< /Type /XObject /Subtype /Image /Width " + std::to_string(raster.width) + " /Height " +
+    pdf.EndObject();
+    pdf.BeginObject(4);
+    pdf.Append("<< /Type /XObject /Subtype /Image /Width " + std::to_string(raster.width) + " /Height " +
                std::to_string(raster.height) + " /ColorSpace " + ColourSpaceOperand(raster) + " /BitsPerComponent " +
                std::to_string(raster.bitsPerComponent) + " /Filter /FlateDecode /Length " +
                std::to_string(packed.size()) + " >>\nstream\n");
-    pdf.appendBytes(packed);
-    pdf.append("\nendstream");
-    pdf.endObject();
+    pdf.AppendBytes(packed);
+    pdf.Append("\nendstream");
+    pdf.EndObject();
     // The image space is the unit square; the matrix stretches it over the page.
     const std::string contents = "q " + width + " 0 0 " + height + " 0 0 cm /Im0 Do Q\n";
-    pdf.beginObject(5);
-    pdf.append("<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "endstream");
-    pdf.endObject();
-    pdf.beginObject(6);
-    pdf.append("<< /Producer (Corvane) >>");
-    pdf.endObject();
-    const std::string bytes = pdf.finish(1, 6);
+    pdf.BeginObject(5);
+    pdf.Append("<< /Length " + std::to_string(contents.size()) + " >>\nstream\n" + contents + "endstream");
+    pdf.EndObject();
+    pdf.BeginObject(6);
+    pdf.Append("<< /Producer (Corvane) >>");
+    pdf.EndObject();
+    const std::string bytes = pdf.Finish(1, 6);
 
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        if (const std::optional<SafeFileError> failed = writer.write(bytes))
+        if (const std::optional<SafeFileError> failed = writer.Write(bytes))
             return CodecFailure(path, "cannot write the file (" + SystemMessage(failed->error) + ")");
         return {};
     });

@@ -72,7 +72,7 @@ struct Session {
 };
 
 // Appends as much of `text` as fits, always leaving `buffer` terminated.
-void appendText(char *buffer, size_t size, const char *text)
+void AppendText(char *buffer, size_t size, const char *text)
 {
     const size_t used = std::strlen(buffer);
     const size_t count = std::min(std::strlen(text), size - 1 - used);
@@ -80,15 +80,15 @@ void appendText(char *buffer, size_t size, const char *text)
     buffer[used + count] = '\0';
 }
 
-[[noreturn]] void onError(png_structp png, png_const_charp message)
+[[noreturn]] void OnError(png_structp png, png_const_charp message)
 {
     auto *session = static_cast<Session *>(png_get_error_ptr(png));
     if (session->failure == Failure::None) {
         session->failure = Failure::Codec;
-        appendText(session->message, sizeof session->message, message ? message : "unknown error");
+        AppendText(session->message, sizeof session->message, message ? message : "unknown error");
         if (session->warnings[0] != '\0' && session->warningsOffset == session->offset) {
-            appendText(session->message, sizeof session->message, "; ");
-            appendText(session->message, sizeof session->message, session->warnings);
+            AppendText(session->message, sizeof session->message, "; ");
+            AppendText(session->message, sizeof session->message, session->warnings);
         }
     }
     std::longjmp(session->jump, 1);
@@ -96,7 +96,7 @@ void appendText(char *buffer, size_t size, const char *text)
 
 // Other warnings are about data libpng skipped or repaired, such as an ancillary chunk with a
 // bad CRC; the image it delivers is still sound, so they are not reported on their own.
-void onWarning(png_structp png, png_const_charp message)
+void OnWarning(png_structp png, png_const_charp message)
 {
     auto *session = static_cast<Session *>(png_get_error_ptr(png));
     if (!message)
@@ -105,11 +105,11 @@ void onWarning(png_structp png, png_const_charp message)
         session->warnings[0] = '\0';
     session->warningsOffset = session->offset;
     if (session->warnings[0] != '\0')
-        appendText(session->warnings, sizeof session->warnings, "; ");
-    appendText(session->warnings, sizeof session->warnings, message);
+        AppendText(session->warnings, sizeof session->warnings, "; ");
+    AppendText(session->warnings, sizeof session->warnings, message);
 }
 
-void readBytes(png_structp png, png_bytep data, size_t length)
+void ReadBytes(png_structp png, png_bytep data, size_t length)
 {
     auto *session = static_cast<Session *>(png_get_io_ptr(png));
     const size_t count = std::fread(data, 1, length, session->file);
@@ -125,7 +125,7 @@ void readBytes(png_structp png, png_bytep data, size_t length)
     png_error(png, "short read");
 }
 
-void writeBytes(png_structp png, png_bytep data, size_t length)
+void WriteBytes(png_structp png, png_bytep data, size_t length)
 {
     auto *session = static_cast<Session *>(png_get_io_ptr(png));
     const size_t count = std::fwrite(data, 1, length, session->file);
@@ -137,7 +137,7 @@ void writeBytes(png_structp png, png_bytep data, size_t length)
     png_error(png, "short write");
 }
 
-void flushBytes(png_structp png)
+void FlushBytes(png_structp png)
 {
     auto *session = static_cast<Session *>(png_get_io_ptr(png));
     if (std::fflush(session->file) == 0)
@@ -164,25 +164,25 @@ struct Header {
 // The QImage layouts a file is decoded into.
 enum class Layout { Mono, Indexed8, Grayscale8, Rgb888, Argb32 };
 
-bool createReader(Session &s)
+bool CreateReader(Session &s)
 {
     if (setjmp(s.jump))
         return false;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning);
     if (s.png)
         s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info) {
         s.failure = Failure::OutOfMemory;
         return false;
     }
-    png_set_read_fn(s.png, &s, readBytes);
+    png_set_read_fn(s.png, &s, ReadBytes);
     // The caller has read and checked the signature.
     png_set_sig_bytes(s.png, int(kSignature.size()));
     return true;
 }
 
 // Reads the chunks up to the first IDAT; no pixel is decoded.
-bool readHeader(Session &s, Header &h)
+bool ReadHeader(Session &s, Header &h)
 {
     if (setjmp(s.jump))
         return false;
@@ -210,7 +210,7 @@ bool readHeader(Session &s, Header &h)
 
 // Sets the transformations that turn the file's rows into rows of `layout`, and reports the
 // resulting bytes per row.
-bool setTransforms(Session &s, const Header &h, Layout layout, size_t &rowBytes)
+bool SetTransforms(Session &s, const Header &h, Layout layout, size_t &rowBytes)
 {
     if (setjmp(s.jump))
         return false;
@@ -249,7 +249,7 @@ bool setTransforms(Session &s, const Header &h, Layout layout, size_t &rowBytes)
     return true;
 }
 
-bool readPixels(Session &s, png_bytepp rows)
+bool ReadPixels(Session &s, png_bytepp rows)
 {
     if (setjmp(s.jump))
         return false;
@@ -280,22 +280,22 @@ struct WriteHeader {
     int textCount = 0;
 };
 
-bool createWriter(Session &s)
+bool CreateWriter(Session &s)
 {
     if (setjmp(s.jump))
         return false;
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning);
     if (s.png)
         s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info) {
         s.failure = Failure::OutOfMemory;
         return false;
     }
-    png_set_write_fn(s.png, &s, writeBytes, flushBytes);
+    png_set_write_fn(s.png, &s, WriteBytes, FlushBytes);
     return true;
 }
 
-bool writeImage(Session &s, const WriteHeader &h, png_bytepp rows)
+bool WriteImage(Session &s, const WriteHeader &h, png_bytepp rows)
 {
     if (setjmp(s.jump))
         return false;
@@ -342,7 +342,7 @@ public:
 };
 
 // s.file is the stream of `output`, which owns it and removes the temporary file behind it
-// unless commit() renamed it into place.
+// unless Commit() renamed it into place.
 class WriteSession {
 public:
     WriteSession() = default;
@@ -357,65 +357,42 @@ public:
     Session s;
 };
 
-std::string systemMessage(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
-}
-
-CodecResult failure(const std::string &file, std::string cause, std::optional<std::uint64_t> offset = {})
-{
-    return CodecResult{CodecError{file, offset, std::move(cause)}};
-}
-
-CodecResult openFailure(const std::string &file, int error)
-{
-    switch (error) {
-    case ENOENT:
-        return failure(file, "the file does not exist");
-    case EACCES:
-    case EPERM:
-        return failure(file, "no permission to read the file");
-    default:
-        return failure(file, "cannot open the file (" + systemMessage(error) + ")");
-    }
-}
-
-CodecResult readFailure(const std::string &file, const Session &s)
+CodecResult ReadFailure(const std::string &file, const Session &s)
 {
     switch (s.failure) {
     case Failure::Truncated:
-        return failure(file, "the file ends before the image is complete", s.offset);
+        return CodecFailure(file, "the file ends before the image is complete", s.offset);
     case Failure::ReadError:
-        return failure(file, "cannot read the file (" + systemMessage(s.savedErrno) + ")", s.offset);
+        return CodecFailure(file, "cannot read the file (" + SystemMessage(s.savedErrno) + ")", s.offset);
     case Failure::OutOfMemory:
-        return failure(file, "not enough memory to decode the image");
+        return CodecFailure(file, "not enough memory to decode the image");
     case Failure::None:
     case Failure::WriteError:
     case Failure::Codec:
         break;
     }
-    return failure(file, std::string("cannot decode the PNG data (") + s.message + ")", s.offset);
+    return CodecFailure(file, std::string("cannot decode the PNG data (") + s.message + ")", s.offset);
 }
 
 // Opens `path` and checks the signature; on success the file is left just after it.
-CodecResult openPng(const std::string &file, const fs::path &path, Session &s)
+CodecResult OpenPng(const std::string &file, const fs::path &path, Session &s)
 {
     s.file = std::fopen(path.c_str(), "rb");
     if (!s.file)
-        return openFailure(file, errno);
+        return OpenFailure(file, errno);
     std::array<std::uint8_t, kSignature.size()> signature{};
     const size_t count = std::fread(signature.data(), 1, signature.size(), s.file);
     if (std::ferror(s.file))
-        return failure(file, "cannot read the file (" + systemMessage(errno) + ")");
+        return CodecFailure(file, "cannot read the file (" + SystemMessage(errno) + ")");
     if (count == 0)
-        return failure(file, "the file is empty");
+        return CodecFailure(file, "the file is empty");
     if (count < signature.size() || signature != kSignature)
-        return failure(file, "not a PNG file (it does not start with the PNG signature)");
+        return CodecFailure(file, "not a PNG file (it does not start with the PNG signature)");
     s.offset = count;
     return {};
 }
 
-Layout chooseLayout(const Header &h)
+Layout ChooseLayout(const Header &h)
 {
     if ((h.colourType & PNG_COLOR_MASK_ALPHA) != 0 || h.transparentColour)
         return Layout::Argb32;
@@ -429,7 +406,7 @@ Layout chooseLayout(const Header &h)
     }
 }
 
-QImage::Format qtFormat(Layout layout)
+QImage::Format QtFormat(Layout layout)
 {
     switch (layout) {
     case Layout::Mono:
@@ -446,7 +423,7 @@ QImage::Format qtFormat(Layout layout)
     return QImage::Format_ARGB32;
 }
 
-size_t rowBytesOf(Layout layout, size_t width)
+size_t RowBytesOf(Layout layout, size_t width)
 {
     switch (layout) {
     case Layout::Mono:
@@ -462,7 +439,7 @@ size_t rowBytesOf(Layout layout, size_t width)
     return 4 * width;
 }
 
-QList<QRgb> colourTable(const Header &h)
+QList<QRgb> ColourTable(const Header &h)
 {
     QList<QRgb> table;
     if (h.colourType == PNG_COLOR_TYPE_GRAY) {
@@ -478,7 +455,7 @@ QList<QRgb> colourTable(const Header &h)
 // libpng lets pixels index past the end of a short palette (it only warns). Code that looks
 // indices up in a QImage colour table trusts them, so the table grows to cover every index
 // that occurs; the extra entries are black.
-void coverEveryIndex(QImage &image)
+void CoverEveryIndex(QImage &image)
 {
     int needed = image.format() == QImage::Format_Mono ? 2 : 0;
     if (image.format() == QImage::Format_Indexed8) {
@@ -497,20 +474,20 @@ void coverEveryIndex(QImage &image)
 
 // pHYs stores whole pixels per metre, 0.0254 dpi apart; rounding to a tenth of a dpi gives back
 // exactly any resolution that was written in tenths.
-double dpiFromPixelsPerMetre(png_uint_32 pixelsPerMetre)
+double DpiFromPixelsPerMetre(png_uint_32 pixelsPerMetre)
 {
     return std::round(double(pixelsPerMetre) * kMetresPerInch * 10.0) / 10.0;
 }
 
-ImageResolution resolutionOf(const Header &h)
+ImageResolution ResolutionOf(const Header &h)
 {
     if (!h.hasResolution)
         return ImageResolution{};
-    return ImageResolution{dpiFromPixelsPerMetre(h.pixelsPerMetreX), dpiFromPixelsPerMetre(h.pixelsPerMetreY)};
+    return ImageResolution{DpiFromPixelsPerMetre(h.pixelsPerMetreX), DpiFromPixelsPerMetre(h.pixelsPerMetreY)};
 }
 
 // Zero when the value cannot be written: pHYs holds positive 31-bit counts.
-png_uint_32 pixelsPerMetre(double dpi)
+png_uint_32 PixelsPerMetre(double dpi)
 {
     if (!std::isfinite(dpi) || dpi <= 0)
         return 0;
@@ -520,7 +497,7 @@ png_uint_32 pixelsPerMetre(double dpi)
     return png_uint_32(value);
 }
 
-std::string formatNumber(double value)
+std::string FormatNumber(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
@@ -537,7 +514,7 @@ struct Prepared {
     std::vector<png_byte> paletteAlpha; // up to the last entry that is not opaque
 };
 
-bool isBlackAndWhite(const QList<QRgb> &table, bool &inverted)
+bool IsBlackAndWhiteTable(const QList<QRgb> &table, bool &inverted)
 {
     const QRgb black = qRgb(0, 0, 0);
     const QRgb white = qRgb(255, 255, 255);
@@ -547,7 +524,7 @@ bool isBlackAndWhite(const QList<QRgb> &table, bool &inverted)
     return inverted || (table[0] == black && table[1] == white);
 }
 
-void setPalette(Prepared &p, const QList<QRgb> &table, int entries)
+void SetPalette(Prepared &p, const QList<QRgb> &table, int entries)
 {
     p.palette.assign(size_t(entries), png_color{0, 0, 0});
     int lastTransparent = -1;
@@ -561,7 +538,7 @@ void setPalette(Prepared &p, const QList<QRgb> &table, int entries)
         p.paletteAlpha.push_back(png_byte(qAlpha(table[i])));
 }
 
-Prepared prepare(const QImage &original, const WriteParameters &parameters)
+Prepared Prepare(const QImage &original, const WriteParameters &parameters)
 {
     QImage source = original;
     switch (parameters.colourDepth) {
@@ -590,14 +567,14 @@ Prepared prepare(const QImage &original, const WriteParameters &parameters)
         QList<QRgb> table = p.image.colorTable();
         bool inverted = false;
         p.bitDepth = 1;
-        if (table.isEmpty() || isBlackAndWhite(table, inverted)) {
+        if (table.isEmpty() || IsBlackAndWhiteTable(table, inverted)) {
             // Plain black and white is written as one-bit grey, the form every reader knows.
             p.colourType = PNG_COLOR_TYPE_GRAY;
             if (inverted)
                 p.image.invertPixels();
         } else {
             p.colourType = PNG_COLOR_TYPE_PALETTE;
-            setPalette(p, table, 2);
+            SetPalette(p, table, 2);
         }
         return p;
     }
@@ -618,7 +595,7 @@ Prepared prepare(const QImage &original, const WriteParameters &parameters)
         p.colourType = PNG_COLOR_TYPE_PALETTE;
         p.bitDepth = entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
         p.pack = p.bitDepth < 8;
-        setPalette(p, table, entries);
+        SetPalette(p, table, entries);
         return p;
     }
     case QImage::Format_Grayscale8:
@@ -640,7 +617,7 @@ Prepared prepare(const QImage &original, const WriteParameters &parameters)
     return p;
 }
 
-int filtersFor(PngFilter filter, const Prepared &p)
+int FiltersFor(PngFilter filter, const Prepared &p)
 {
     switch (filter) {
     case PngFilter::Automatic:
@@ -665,129 +642,108 @@ int filtersFor(PngFilter filter, const Prepared &p)
     return kTrueColourFilters;
 }
 
-std::string folderFailure(const fs::path &folder, int error)
-{
-    // Appended piecewise: GCC 12 gives a false -Wrestrict for a literal plus a temporary string.
-    std::string name(1, '"');
-    name += folder.string();
-    name += '"';
-    switch (error) {
-    case ENOENT:
-        return "cannot write the file: the folder " + name + " does not exist";
-    case ENOTDIR:
-        return "cannot write the file: " + name + " is not a folder";
-    case EACCES:
-    case EPERM:
-        return "cannot write the file: no permission to write in the folder " + name;
-    case EROFS:
-        return "cannot write the file: the folder " + name + " is on a read-only file system";
-    default:
-        return "cannot write the file in the folder " + name + " (" + systemMessage(error) + ")";
-    }
-}
-
 } // namespace
 
-std::string_view PngCodec::name() const
+std::string_view PngCodec::Name() const
 {
     return "PNG";
 }
 
-std::span<const std::string_view> PngCodec::extensions() const
+std::span<const std::string_view> PngCodec::Extensions() const
 {
     return kExtensions;
 }
 
-CodecAbilities PngCodec::abilities() const
+CodecAbilities PngCodec::Abilities() const
 {
     return CodecAbility::Read | CodecAbility::Write;
 }
 
-bool PngCodec::sniff(std::span<const std::uint8_t> header) const
+bool PngCodec::Sniff(std::span<const std::uint8_t> header) const
 {
     return header.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), header.begin());
 }
 
-std::optional<ImageInfo> PngCodec::probe(const fs::path &path) const
+std::optional<ImageInfo> PngCodec::Probe(const fs::path &path) const
 {
     ReadSession session;
     Session &s = session.s;
     Header header;
-    if (!openPng(path.string(), path, s).ok() || !createReader(s) || !readHeader(s, header))
+    if (!OpenPng(path.string(), path, s).Ok() || !CreateReader(s) || !ReadHeader(s, header))
         return std::nullopt;
-    return ImageInfo{int(header.width), int(header.height), resolutionOf(header), 1};
+    return ImageInfo{int(header.width), int(header.height), ResolutionOf(header), 1};
 }
 
-CodecResult PngCodec::read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
+CodecResult PngCodec::Read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
 {
     const std::string file = path.string();
     if (pageIndex != 0)
-        return failure(file, "a PNG file has one page; page " + std::to_string(pageIndex + 1) + " does not exist");
+        return CodecFailure(file, "a PNG file has one page; page " + std::to_string(pageIndex + 1) + " does not exist");
     ReadSession session;
     Session &s = session.s;
-    if (CodecResult opened = openPng(file, path, s); !opened.ok())
+    if (CodecResult opened = OpenPng(file, path, s); !opened.Ok())
         return opened;
     Header header;
-    if (!createReader(s) || !readHeader(s, header))
-        return readFailure(file, s);
+    if (!CreateReader(s) || !ReadHeader(s, header))
+        return ReadFailure(file, s);
 
     // Deflate packs at most 1032 bytes into one; at one bit a pixel that is 8256 pixels a byte.
     const std::optional<std::uint64_t> size = FileSize(path);
     if (const auto refused = CheckDecodeSize(header.width, header.height, size.value_or(0), 8300))
-        return failure(file, *refused);
+        return CodecFailure(file, *refused);
 
-    const Layout layout = chooseLayout(header);
+    const Layout layout = ChooseLayout(header);
     size_t rowBytes = 0;
-    if (!setTransforms(s, header, layout, rowBytes))
-        return readFailure(file, s);
+    if (!SetTransforms(s, header, layout, rowBytes))
+        return ReadFailure(file, s);
 
     // libpng's default limit of a million pixels a side keeps these casts in range.
-    QImage decoded(int(header.width), int(header.height), qtFormat(layout));
+    QImage decoded(int(header.width), int(header.height), QtFormat(layout));
     if (decoded.isNull()) {
-        return failure(file, "the image of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+        return CodecFailure(file, "the image of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                                  " pixels does not fit in memory");
     }
-    if (rowBytes != rowBytesOf(layout, header.width) || rowBytes > size_t(decoded.bytesPerLine()))
-        return failure(file, "libpng delivers rows of " + std::to_string(rowBytes) + " bytes, which was not expected");
+    if (rowBytes != RowBytesOf(layout, header.width) || rowBytes > size_t(decoded.bytesPerLine()))
+        return CodecFailure(file, "libpng delivers rows of " + std::to_string(rowBytes) + " bytes, which was not expected");
     if (layout == Layout::Mono || layout == Layout::Indexed8)
-        decoded.setColorTable(colourTable(header));
+        decoded.setColorTable(ColourTable(header));
 
     std::vector<png_bytep> rows(header.height);
     for (size_t y = 0; y < rows.size(); ++y)
         rows[y] = decoded.scanLine(int(y));
-    if (!readPixels(s, rows.data()))
-        return readFailure(file, s);
+    if (!ReadPixels(s, rows.data()))
+        return ReadFailure(file, s);
 
-    coverEveryIndex(decoded);
-    const ImageResolution found = resolutionOf(header);
-    decoded.setDotsPerMeterX(int(pixelsPerMetre(found.dpiX)));
-    decoded.setDotsPerMeterY(int(pixelsPerMetre(found.dpiY)));
+    CoverEveryIndex(decoded);
+    const ImageResolution found = ResolutionOf(header);
+    decoded.setDotsPerMeterX(int(PixelsPerMetre(found.dpiX)));
+    decoded.setDotsPerMeterY(int(PixelsPerMetre(found.dpiY)));
     image = std::move(decoded);
     resolution = found;
     return {};
 }
 
-CodecResult PngCodec::write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
+CodecResult PngCodec::Write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
                             const WriteParameters &parameters) const
 {
     const std::string file = path.string();
     if (image.isNull())
-        return failure(file, "cannot write an empty image (it has no pixels)");
-    const png_uint_32 perMetreX = pixelsPerMetre(resolution.dpiX);
-    const png_uint_32 perMetreY = pixelsPerMetre(resolution.dpiY);
+        return CodecFailure(file, "cannot write an empty image (it has no pixels)");
+    const png_uint_32 perMetreX = PixelsPerMetre(resolution.dpiX);
+    const png_uint_32 perMetreY = PixelsPerMetre(resolution.dpiY);
     if (perMetreX == 0 || perMetreY == 0) {
-        return failure(file, "cannot record a resolution of " + formatNumber(resolution.dpiX) + " x " +
-                                 formatNumber(resolution.dpiY) + " dpi; both must be positive");
+        return CodecFailure(file, "cannot record a resolution of " + FormatNumber(resolution.dpiX) + " x " +
+                                 FormatNumber(resolution.dpiY) + " dpi; both must be positive");
     }
     const int compressionLevel = parameters.pngCompressionLevel < 0 ? kTrueColourLevel : parameters.pngCompressionLevel;
     if (compressionLevel > 9) {
-        return failure(file, "the compression level " + std::to_string(compressionLevel) +
+        return CodecFailure(file, "the compression level " + std::to_string(compressionLevel) +
                                  " is outside the range 0 to 9");
     }
 
-    Prepared prepared = prepare(image, parameters);
+    Prepared prepared = Prepare(image, parameters);
     if (prepared.image.isNull())
-        return failure(file, "not enough memory to convert the image for writing");
+        return CodecFailure(file, "not enough memory to convert the image for writing");
     std::vector<png_bytep> rows(size_t(prepared.image.height()));
     for (size_t y = 0; y < rows.size(); ++y)
         rows[y] = const_cast<png_bytep>(prepared.image.constScanLine(int(y))); // libpng copies each row
@@ -817,7 +773,7 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
     header.pixelsPerMetreX = perMetreX;
     header.pixelsPerMetreY = perMetreY;
     header.compressionLevel = compressionLevel;
-    header.filters = filtersFor(parameters.pngFilter, prepared);
+    header.filters = FiltersFor(parameters.pngFilter, prepared);
     const bool indices = prepared.colourType == PNG_COLOR_TYPE_PALETTE || prepared.bitDepth < 8;
     header.strategy = parameters.pngCompressionLevel < 0 && indices ? Z_RLE : -1;
     header.text = comment.empty() ? nullptr : &text;
@@ -825,31 +781,31 @@ CodecResult PngCodec::write(const QImage &image, const ImageResolution &resoluti
 
     WriteSession session;
     Session &s = session.s;
-    if (const std::optional<SafeFileError> error = session.output.open(path)) {
+    if (const std::optional<SafeFileError> error = session.output.Open(path)) {
         if (error->step == SafeFileError::Step::Create)
-            return failure(file, folderFailure(session.output.folder(), error->error));
-        return failure(file, "cannot write the file (" + systemMessage(error->error) + ")");
+            return CodecFailure(file, FolderFailure(session.output.Folder(), error->error));
+        return CodecFailure(file, "cannot write the file (" + SystemMessage(error->error) + ")");
     }
-    s.file = session.output.stream();
+    s.file = session.output.Stream();
     if (!s.file)
-        return failure(file, "cannot write the file (" + systemMessage(errno) + ")");
+        return CodecFailure(file, "cannot write the file (" + SystemMessage(errno) + ")");
 
-    if (!createWriter(s) || !writeImage(s, header, rows.data())) {
+    if (!CreateWriter(s) || !WriteImage(s, header, rows.data())) {
         switch (s.failure) {
         case Failure::WriteError:
-            return failure(file, "cannot write the file (" + systemMessage(s.savedErrno) + ")");
+            return CodecFailure(file, "cannot write the file (" + SystemMessage(s.savedErrno) + ")");
         case Failure::OutOfMemory:
-            return failure(file, "not enough memory to encode the image");
+            return CodecFailure(file, "not enough memory to encode the image");
         default:
-            return failure(file, std::string("cannot encode the PNG data (") + s.message + ")");
+            return CodecFailure(file, std::string("cannot encode the PNG data (") + s.message + ")");
         }
     }
 
-    s.file = nullptr; // commit() closes the stream
-    if (const std::optional<SafeFileError> error = session.output.commit()) {
+    s.file = nullptr; // Commit() closes the stream
+    if (const std::optional<SafeFileError> error = session.output.Commit()) {
         if (error->step == SafeFileError::Step::Replace)
-            return failure(file, "cannot replace the file (" + systemMessage(error->error) + ")");
-        return failure(file, "cannot write the file (" + systemMessage(error->error) + ")");
+            return CodecFailure(file, "cannot replace the file (" + SystemMessage(error->error) + ")");
+        return CodecFailure(file, "cannot write the file (" + SystemMessage(error->error) + ")");
     }
     return {};
 }

@@ -19,10 +19,10 @@ class TokenReader {
 public:
     explicit TokenReader(std::span<const std::uint8_t> bytes, std::size_t offset) : m_bytes(bytes), m_offset(offset) {}
 
-    std::size_t offset() const { return m_offset; }
+    std::size_t Offset() const { return m_offset; }
 
     // Passes over whitespace and comments (from "#" to the end of its line).
-    void skipSpace()
+    void SkipSpace()
     {
         while (m_offset < m_bytes.size()) {
             const std::uint8_t c = m_bytes[m_offset];
@@ -39,9 +39,9 @@ public:
 
     // The next number, no larger than `limit`; nothing when the next token is not a number
     // or is larger.
-    std::optional<long long> number(long long limit)
+    std::optional<long long> Number(long long limit)
     {
-        skipSpace();
+        SkipSpace();
         long long value = 0;
         const std::size_t start = m_offset;
         while (m_offset < m_bytes.size() && m_bytes[m_offset] >= '0' && m_bytes[m_offset] <= '9') {
@@ -56,16 +56,16 @@ public:
     }
 
     // One digit 0 or 1 of a plain bitmap, where digits need no space between them.
-    std::optional<int> bit()
+    std::optional<int> Bit()
     {
-        skipSpace();
+        SkipSpace();
         if (m_offset < m_bytes.size() && (m_bytes[m_offset] == '0' || m_bytes[m_offset] == '1'))
             return m_bytes[m_offset++] - '0';
         return std::nullopt;
     }
 
     // The single whitespace character between the header and raw samples.
-    bool endOfHeader()
+    bool EndOfHeader()
     {
         if (m_offset >= m_bytes.size())
             return false;
@@ -95,21 +95,21 @@ CodecResult ParseHeader(std::span<const std::uint8_t> bytes, PnmHeader &h)
         return FormatFailure("this is not a portable any-map (it does not start with P1 to P6)", 0);
     h.kind = bytes[1] - '0';
     TokenReader tokens(bytes, 2);
-    const auto width = tokens.number(INT_MAX);
-    const auto height = tokens.number(INT_MAX);
+    const auto width = tokens.Number(INT_MAX);
+    const auto height = tokens.Number(INT_MAX);
     if (!width || !height || *width == 0 || *height == 0)
-        return FormatFailure("the any-map header gives no valid width and height", tokens.offset());
+        return FormatFailure("the any-map header gives no valid width and height", tokens.Offset());
     h.width = static_cast<int>(*width);
     h.height = static_cast<int>(*height);
     if (h.kind != 1 && h.kind != 4) {
-        const auto maxValue = tokens.number(65535);
+        const auto maxValue = tokens.Number(65535);
         if (!maxValue || *maxValue == 0)
-            return FormatFailure("the any-map header gives no maximum value from 1 to 65535", tokens.offset());
+            return FormatFailure("the any-map header gives no maximum value from 1 to 65535", tokens.Offset());
         h.maxValue = static_cast<int>(*maxValue);
     }
-    if (!tokens.endOfHeader())
-        return FormatFailure("the any-map header does not end with a space or line break", tokens.offset());
-    h.dataAt = tokens.offset();
+    if (!tokens.EndOfHeader())
+        return FormatFailure("the any-map header does not end with a space or line break", tokens.Offset());
+    h.dataAt = tokens.Offset();
     return {};
 }
 
@@ -126,7 +126,7 @@ bool IsPnmHeader(std::span<const std::uint8_t> bytes)
 CodecResult DecodePnm(std::span<const std::uint8_t> bytes, QImage &image, ImageResolution &resolution)
 {
     PnmHeader h;
-    if (CodecResult parsed = ParseHeader(bytes, h); !parsed.ok())
+    if (CodecResult parsed = ParseHeader(bytes, h); !parsed.Ok())
         return parsed;
     if (auto refused = CheckDecodeSize(h.width, h.height, bytes.size(), h.kind == 4 ? 8 : 1))
         return FormatFailure(*refused);
@@ -148,11 +148,11 @@ CodecResult DecodePnm(std::span<const std::uint8_t> bytes, QImage &image, ImageR
         const std::size_t rowBytes = h.kind == 4 ? (h.width + 7u) / 8 : samplesPerRow * sampleBytes;
         ByteReader reader(bytes, h.dataAt);
         for (int y = 0; y < h.height; ++y) {
-            const std::span<const std::uint8_t> row = reader.take(rowBytes);
-            if (reader.failed())
+            const std::span<const std::uint8_t> row = reader.Take(rowBytes);
+            if (reader.Failed())
                 return FormatFailure("the any-map data ends at row " + std::to_string(y + 1) + " of " +
                                          std::to_string(h.height),
-                                     reader.failedAt());
+                                     reader.FailedAt());
             uchar *out = decoded.scanLine(y);
             if (h.kind == 4) {
                 std::copy(row.begin(), row.end(), out);
@@ -171,20 +171,20 @@ CodecResult DecodePnm(std::span<const std::uint8_t> bytes, QImage &image, ImageR
             if (h.kind == 1) {
                 std::fill_n(out, decoded.bytesPerLine(), 0);
                 for (int x = 0; x < h.width; ++x) {
-                    const auto b = tokens.bit();
+                    const auto b = tokens.Bit();
                     if (!b)
                         return FormatFailure("the plain bitmap has no 0 or 1 for pixel " + std::to_string(x + 1) +
                                                  " of row " + std::to_string(y + 1),
-                                             tokens.offset());
+                                             tokens.Offset());
                     if (*b)
                         out[x / 8] |= static_cast<uchar>(0x80 >> (x % 8));
                 }
             } else {
                 for (std::size_t i = 0; i < samplesPerRow; ++i) {
-                    const auto v = tokens.number(LLONG_MAX / 256);
+                    const auto v = tokens.Number(LLONG_MAX / 256);
                     if (!v)
                         return FormatFailure("the plain any-map has no number for row " + std::to_string(y + 1),
-                                             tokens.offset());
+                                             tokens.Offset());
                     out[i] = scale(*v);
                 }
             }
@@ -223,19 +223,19 @@ std::vector<std::uint8_t> EncodePnm(const QImage &image, PnmKind kind, const Wri
     }
 
     ByteWriter out;
-    out.append(kind == PnmKind::Bitmap ? "P4\n" : kind == PnmKind::GreyMap ? "P5\n" : "P6\n");
+    out.Append(kind == PnmKind::Bitmap ? "P4\n" : kind == PnmKind::GreyMap ? "P5\n" : "P6\n");
     // Each line of the description as a comment line of its own.
     std::string_view description = parameters.description;
     while (!description.empty()) {
         const std::size_t end = std::min(description.find_first_of("\r\n"), description.size());
-        out.append("# ");
-        out.append(description.substr(0, end));
-        out.append("\n");
+        out.Append("# ");
+        out.Append(description.substr(0, end));
+        out.Append("\n");
         description.remove_prefix(std::min(description.size(), end + 1));
     }
-    out.append(std::to_string(picture.width()) + " " + std::to_string(picture.height()) + "\n");
+    out.Append(std::to_string(picture.width()) + " " + std::to_string(picture.height()) + "\n");
     if (kind != PnmKind::Bitmap)
-        out.append("255\n");
+        out.Append("255\n");
     const std::size_t rowBytes = kind == PnmKind::Bitmap   ? (picture.width() + 7u) / 8
                                  : kind == PnmKind::GreyMap ? static_cast<std::size_t>(picture.width())
                                                             : picture.width() * 3u;
@@ -244,15 +244,15 @@ std::vector<std::uint8_t> EncodePnm(const QImage &image, PnmKind kind, const Wri
         if (kind == PnmKind::Bitmap) {
             // ToBilevel gives index 0 to black; in a bitmap 1 is black.
             for (std::size_t i = 0; i < rowBytes; ++i)
-                out.u8(static_cast<std::uint8_t>(~in[i]));
+                out.U8(static_cast<std::uint8_t>(~in[i]));
             // Bits past the width are padding; clear them.
             if (const int spare = picture.width() % 8)
-                out.bytes().back() &= static_cast<std::uint8_t>(0xFF << (8 - spare));
+                out.Bytes().back() &= static_cast<std::uint8_t>(0xFF << (8 - spare));
         } else {
-            out.append(std::span<const std::uint8_t>(in, rowBytes));
+            out.Append(std::span<const std::uint8_t>(in, rowBytes));
         }
     }
-    return std::move(out.bytes());
+    return std::move(out.Bytes());
 }
 
 namespace {
@@ -283,42 +283,42 @@ struct PnmTraits<PnmKind::AnyMap> {
 } // namespace
 
 template <PnmKind Kind>
-std::string_view PnmCodec<Kind>::name() const
+std::string_view PnmCodec<Kind>::Name() const
 {
     return PnmTraits<Kind>::name;
 }
 
 template <PnmKind Kind>
-std::span<const std::string_view> PnmCodec<Kind>::extensions() const
+std::span<const std::string_view> PnmCodec<Kind>::Extensions() const
 {
     return PnmTraits<Kind>::extensions;
 }
 
 template <PnmKind Kind>
-CodecAbilities PnmCodec<Kind>::abilities() const
+CodecAbilities PnmCodec<Kind>::Abilities() const
 {
     return CodecAbility::Read | CodecAbility::Write;
 }
 
 template <PnmKind Kind>
-bool PnmCodec<Kind>::sniff(std::span<const std::uint8_t> header) const
+bool PnmCodec<Kind>::Sniff(std::span<const std::uint8_t> header) const
 {
     return IsPnmHeader(header);
 }
 
 template <PnmKind Kind>
-std::optional<ImageInfo> PnmCodec<Kind>::probe(const std::filesystem::path &path) const
+std::optional<ImageInfo> PnmCodec<Kind>::Probe(const std::filesystem::path &path) const
 {
     // Comments may make the header long; 64 KB of them is more than any writer puts there.
     const std::vector<std::uint8_t> head = ReadFilePart(path, 0, 65536);
     PnmHeader h;
-    if (!ParseHeader(head, h).ok())
+    if (!ParseHeader(head, h).Ok())
         return std::nullopt;
     return ImageInfo{h.width, h.height, {}, 1};
 }
 
 template <PnmKind Kind>
-CodecResult PnmCodec<Kind>::read(const std::filesystem::path &path, int pageIndex, QImage &image,
+CodecResult PnmCodec<Kind>::Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                                  ImageResolution &resolution) const
 {
     if (pageIndex != 0)
@@ -327,7 +327,7 @@ CodecResult PnmCodec<Kind>::read(const std::filesystem::path &path, int pageInde
 }
 
 template <PnmKind Kind>
-CodecResult PnmCodec<Kind>::write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
+CodecResult PnmCodec<Kind>::Write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
                                   const WriteParameters &parameters) const
 {
     return WriteBytesSafely(path, EncodePnm(image, Kind, parameters));

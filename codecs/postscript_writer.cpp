@@ -86,22 +86,22 @@ std::string Ascii85(const std::vector<std::uint8_t> &in)
 
 } // namespace
 
-std::string_view PostScriptWriter::name() const
+std::string_view PostScriptWriter::Name() const
 {
     return "PostScript";
 }
 
-std::span<const std::string_view> PostScriptWriter::extensions() const
+std::span<const std::string_view> PostScriptWriter::Extensions() const
 {
     return kExtensions;
 }
 
-CodecAbilities PostScriptWriter::abilities() const
+CodecAbilities PostScriptWriter::Abilities() const
 {
     return CodecAbility::Write;
 }
 
-CodecResult PostScriptWriter::write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
+CodecResult PostScriptWriter::Write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
                                     const WriteParameters &parameters) const
 {
     if (image.isNull())
@@ -136,7 +136,7 @@ CodecResult PostScriptWriter::write(const QImage &image, const ImageResolution &
     text += "restore\nshowpage\n%%EOF\n";
 
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
-        if (const std::optional<SafeFileError> failed = writer.write(text))
+        if (const std::optional<SafeFileError> failed = writer.Write(text))
             return CodecFailure(path, "cannot write the file (" + SystemMessage(failed->error) + ")");
         return {};
     });

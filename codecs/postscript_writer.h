@@ -9,10 +9,10 @@ namespace corvane {
 // filter). Write only.
 class PostScriptWriter final : public ImageCodec {
 public:
-    std::string_view name() const override;
-    std::span<const std::string_view> extensions() const override;
-    CodecAbilities abilities() const override;
-    CodecResult write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
+    std::string_view Name() const override;
+    std::span<const std::string_view> Extensions() const override;
+    CodecAbilities Abilities() const override;
+    CodecResult Write(const QImage &image, const ImageResolution &resolution, const std::filesystem::path &path,
                       const WriteParameters &parameters) const override;
 };
 

@@ -48,18 +48,18 @@ TgaHeader ParseHeader(std::span<const std::uint8_t> bytes)
 {
     ByteReader r(bytes);
     TgaHeader h;
-    h.idLength = r.u8();
-    h.colourMapType = r.u8();
-    h.imageType = r.u8();
-    h.mapFirst = r.u16le();
-    h.mapLength = r.u16le();
-    h.mapEntryBits = r.u8();
-    r.u16le(); // x origin
-    r.u16le(); // y origin
-    h.width = r.u16le();
-    h.height = r.u16le();
-    h.pixelBits = r.u8();
-    const std::uint8_t descriptor = r.u8();
+    h.idLength = r.U8();
+    h.colourMapType = r.U8();
+    h.imageType = r.U8();
+    h.mapFirst = r.U16Le();
+    h.mapLength = r.U16Le();
+    h.mapEntryBits = r.U8();
+    r.U16Le(); // x origin
+    r.U16Le(); // y origin
+    h.width = r.U16Le();
+    h.height = r.U16Le();
+    h.pixelBits = r.U8();
+    const std::uint8_t descriptor = r.U8();
     h.alphaBits = descriptor & 0x0F;
     h.rightToLeft = descriptor & 0x10;
     h.topDown = descriptor & 0x20;
@@ -141,7 +141,7 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
         return FormatFailure(*refused);
 
     ByteReader reader(bytes, kHeaderSize);
-    reader.skip(h.idLength);
+    reader.Skip(h.idLength);
     // The colour map, kept even when the picture does not use it, so that the pixels are found.
     std::array<QRgb, 256> table;
     table.fill(qRgb(0, 0, 0));
@@ -150,8 +150,8 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
         if (h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24 && h.mapEntryBits != 32)
             return FormatFailure("colour map entries of " + std::to_string(h.mapEntryBits) + " bits are not valid", 7);
         const std::size_t entryBytes = (h.mapEntryBits + 7) / 8;
-        const std::span<const std::uint8_t> map = reader.take(entryBytes * h.mapLength);
-        if (reader.failed())
+        const std::span<const std::uint8_t> map = reader.Take(entryBytes * h.mapLength);
+        if (reader.Failed())
             return Truncated(reader, "the colour map");
         const bool withAlpha = h.alphaBits > 0;
         for (int i = 0; i < h.mapLength; ++i) {
@@ -161,7 +161,7 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
         }
         mapAlpha = withAlpha && (h.mapEntryBits == 32 || h.mapEntryBits == 16);
     }
-    if (reader.failed())
+    if (reader.Failed())
         return Truncated(reader, "the identification text");
 
     // The pixels in file order, then placed by the origin.
@@ -169,31 +169,31 @@ CodecResult DecodeTga(std::span<const std::uint8_t> bytes, QImage &image, ImageR
     const std::size_t count = static_cast<std::size_t>(h.width) * h.height;
     std::vector<std::uint8_t> data(count * pixelBytes);
     if (!rle) {
-        const std::span<const std::uint8_t> stored = reader.take(data.size());
-        if (reader.failed())
+        const std::span<const std::uint8_t> stored = reader.Take(data.size());
+        if (reader.Failed())
             return FormatFailure("the pixel data needs " + std::to_string(data.size()) + " bytes but the file has " +
-                                     std::to_string(bytes.size() - std::min(bytes.size(), reader.offset())),
-                                 reader.offset());
+                                     std::to_string(bytes.size() - std::min(bytes.size(), reader.Offset())),
+                                 reader.Offset());
         std::copy(stored.begin(), stored.end(), data.begin());
     } else {
         // Packets may run on from one row to the next, as the first version of the format
         // allowed; one that passes the last pixel is cut there.
         std::size_t filled = 0;
         while (filled < count) {
-            const std::size_t at = reader.offset();
-            const std::uint8_t packet = reader.u8();
+            const std::size_t at = reader.Offset();
+            const std::uint8_t packet = reader.U8();
             const std::size_t n = std::min<std::size_t>((packet & 0x7F) + 1u, count - filled);
             if (packet & 0x80) {
-                const std::span<const std::uint8_t> pixel = reader.take(pixelBytes);
-                if (reader.failed())
+                const std::span<const std::uint8_t> pixel = reader.Take(pixelBytes);
+                if (reader.Failed())
                     return FormatFailure("the run-length data ends at pixel " + std::to_string(filled + 1) + " of " +
                                              std::to_string(count),
                                          at);
                 for (std::size_t i = 0; i < n; ++i)
                     std::copy(pixel.begin(), pixel.end(), data.begin() + (filled + i) * pixelBytes);
             } else {
-                const std::span<const std::uint8_t> run = reader.take(((packet & 0x7F) + 1u) * pixelBytes);
-                if (reader.failed())
+                const std::span<const std::uint8_t> run = reader.Take(((packet & 0x7F) + 1u) * pixelBytes);
+                if (reader.Failed())
                     return FormatFailure("the run-length data ends at pixel " + std::to_string(filled + 1) + " of " +
                                              std::to_string(count),
                                          at);
@@ -295,25 +295,25 @@ CodecResult EncodeTga(const QImage &image, const WriteParameters &parameters, st
     const std::string id = parameters.description.substr(0, 255);
 
     ByteWriter out;
-    out.u8(id.size());
-    out.u8(type == kColourMapped ? 1 : 0);
-    out.u8(type | kRle);
-    out.u16le(0);
-    out.u16le(palette.size());
-    out.u8(palette.isEmpty() ? 0 : mapAlpha ? 32 : 24);
-    out.u16le(0);
-    out.u16le(0);
-    out.u16le(picture.width());
-    out.u16le(picture.height());
-    out.u8(pixelBits);
-    out.u8(alphaBits); // bottom row first, left to right
-    out.append(id);
+    out.U8(id.size());
+    out.U8(type == kColourMapped ? 1 : 0);
+    out.U8(type | kRle);
+    out.U16Le(0);
+    out.U16Le(palette.size());
+    out.U8(palette.isEmpty() ? 0 : mapAlpha ? 32 : 24);
+    out.U16Le(0);
+    out.U16Le(0);
+    out.U16Le(picture.width());
+    out.U16Le(picture.height());
+    out.U8(pixelBits);
+    out.U8(alphaBits); // bottom row first, left to right
+    out.Append(id);
     for (QRgb c : palette) {
-        out.u8(qBlue(c));
-        out.u8(qGreen(c));
-        out.u8(qRed(c));
+        out.U8(qBlue(c));
+        out.U8(qGreen(c));
+        out.U8(qRed(c));
         if (mapAlpha)
-            out.u8(qAlpha(c));
+            out.U8(qAlpha(c));
     }
 
     const int width = picture.width();
@@ -346,36 +346,36 @@ CodecResult EncodeTga(const QImage &image, const WriteParameters &parameters, st
             while (x + run < width && run < 128 && same(x, x + run))
                 ++run;
             if (run >= 2) {
-                out.u8(0x80 | (run - 1));
-                out.append(std::span<const std::uint8_t>(&row[x * pixelBytes], pixelBytes));
+                out.U8(0x80 | (run - 1));
+                out.Append(std::span<const std::uint8_t>(&row[x * pixelBytes], pixelBytes));
                 x += run;
                 continue;
             }
             int length = 1;
             while (x + length < width && length < 128 && !(x + length + 1 < width && same(x + length, x + length + 1)))
                 ++length;
-            out.u8(length - 1);
-            out.append(std::span<const std::uint8_t>(&row[x * pixelBytes], length * pixelBytes));
+            out.U8(length - 1);
+            out.Append(std::span<const std::uint8_t>(&row[x * pixelBytes], length * pixelBytes));
             x += length;
         }
     }
     // No extension or developer area.
-    out.u32le(0);
-    out.u32le(0);
-    out.append(kFooterSignature);
-    bytes = std::move(out.bytes());
+    out.U32Le(0);
+    out.U32Le(0);
+    out.Append(kFooterSignature);
+    bytes = std::move(out.Bytes());
     return {};
 }
 
-std::string_view TgaCodec::name() const { return "TGA"; }
+std::string_view TgaCodec::Name() const { return "TGA"; }
 
-std::span<const std::string_view> TgaCodec::extensions() const { return kExtensions; }
+std::span<const std::string_view> TgaCodec::Extensions() const { return kExtensions; }
 
-CodecAbilities TgaCodec::abilities() const { return CodecAbility::Read | CodecAbility::Write; }
+CodecAbilities TgaCodec::Abilities() const { return CodecAbility::Read | CodecAbility::Write; }
 
-bool TgaCodec::sniff(std::span<const std::uint8_t> header) const { return IsTgaHeader(header); }
+bool TgaCodec::Sniff(std::span<const std::uint8_t> header) const { return IsTgaHeader(header); }
 
-std::optional<ImageInfo> TgaCodec::probe(const std::filesystem::path &path) const
+std::optional<ImageInfo> TgaCodec::Probe(const std::filesystem::path &path) const
 {
     const std::vector<std::uint8_t> head = ReadFilePart(path, 0, kHeaderSize);
     if (!IsTgaHeader(head))
@@ -384,7 +384,7 @@ std::optional<ImageInfo> TgaCodec::probe(const std::filesystem::path &path) cons
     return ImageInfo{h.width, h.height, {}, 1};
 }
 
-CodecResult TgaCodec::read(const std::filesystem::path &path, int pageIndex, QImage &image,
+CodecResult TgaCodec::Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                            ImageResolution &resolution) const
 {
     if (pageIndex != 0)
@@ -392,11 +392,11 @@ CodecResult TgaCodec::read(const std::filesystem::path &path, int pageIndex, QIm
     return DecodeFile(path, [&](std::span<const std::uint8_t> bytes) { return DecodeTga(bytes, image, resolution); });
 }
 
-CodecResult TgaCodec::write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
+CodecResult TgaCodec::Write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
                             const WriteParameters &parameters) const
 {
     std::vector<std::uint8_t> bytes;
-    if (CodecResult encoded = EncodeTga(image, parameters, bytes); !encoded.ok())
+    if (CodecResult encoded = EncodeTga(image, parameters, bytes); !encoded.Ok())
         return NameFile(encoded, path);
     return WriteBytesSafely(path, bytes);
 }

@@ -36,7 +36,7 @@ struct Messages {
     std::string error;
 };
 
-int onError(TIFF *, void *data, const char *module, const char *format, va_list arguments)
+int OnError(TIFF *, void *data, const char *module, const char *format, va_list arguments)
 {
     auto *messages = static_cast<Messages *>(data);
     if (messages->error.empty()) {
@@ -49,7 +49,7 @@ int onError(TIFF *, void *data, const char *module, const char *format, va_list 
     return 1;
 }
 
-int onWarning(TIFF *, void *, const char *, const char *, va_list)
+int OnWarning(TIFF *, void *, const char *, const char *, va_list)
 {
     return 1; // tags libtiff skips or repairs; the page it gives is still sound
 }
@@ -66,8 +66,8 @@ using TiffHandle = std::unique_ptr<TIFF, TiffDeleter>;
 TiffHandle Open(const fs::path &path, const char *mode, Messages &messages, int fd = -1)
 {
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &messages);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, &messages);
     // No single buffer beyond what the largest allowed picture needs.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(1600) * 1000 * 1000);
     if (fd >= 0)
@@ -324,7 +324,7 @@ bool WritePage(TIFF *tiff, const QImage &source, const ImageResolution &resoluti
 CodecResult WriteInto(const fs::path &path, SafeFileWriter &writer, const char *mode, const QImage &image,
                       const ImageResolution &resolution, const WriteParameters &parameters)
 {
-    std::FILE *stream = writer.stream();
+    std::FILE *stream = writer.Stream();
     const int fd = stream ? ::dup(fileno(stream)) : -1;
     if (fd < 0)
         return CodecFailure(path, "cannot write the file (" + SystemMessage(errno) + ")");
@@ -360,22 +360,22 @@ CodecResult CheckWritable(const QImage &image, const ImageResolution &resolution
 
 } // namespace
 
-std::string_view TiffCodec::name() const
+std::string_view TiffCodec::Name() const
 {
     return "TIFF";
 }
 
-std::span<const std::string_view> TiffCodec::extensions() const
+std::span<const std::string_view> TiffCodec::Extensions() const
 {
     return kExtensions;
 }
 
-CodecAbilities TiffCodec::abilities() const
+CodecAbilities TiffCodec::Abilities() const
 {
     return CodecAbility::Read | CodecAbility::Write | CodecAbility::ReadPages | CodecAbility::AppendPage;
 }
 
-bool TiffCodec::sniff(std::span<const std::uint8_t> header) const
+bool TiffCodec::Sniff(std::span<const std::uint8_t> header) const
 {
     if (header.size() < 4)
         return false;
@@ -384,9 +384,9 @@ bool TiffCodec::sniff(std::span<const std::uint8_t> header) const
     return little || big;
 }
 
-std::optional<ImageInfo> TiffCodec::probe(const fs::path &path) const
+std::optional<ImageInfo> TiffCodec::Probe(const fs::path &path) const
 {
-    if (!sniff(ReadFileHeader(path)))
+    if (!Sniff(ReadFileHeader(path)))
         return std::nullopt;
     Messages messages;
     TiffHandle tiff = Open(path, "rm", messages);
@@ -402,14 +402,14 @@ std::optional<ImageInfo> TiffCodec::probe(const fs::path &path) const
     return ImageInfo{int(width), int(height), resolution, std::max(pages, 1)};
 }
 
-CodecResult TiffCodec::read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
+CodecResult TiffCodec::Read(const fs::path &path, int pageIndex, QImage &image, ImageResolution &resolution) const
 {
     const std::optional<std::uint64_t> size = FileSize(path);
     if (!size)
         return OpenFailure(path, errno);
     if (*size == 0)
         return CodecFailure(path, "the file is empty");
-    if (!sniff(ReadFileHeader(path))) {
+    if (!Sniff(ReadFileHeader(path))) {
         if (IsFaxExtension(path))
             return CodecFailure(path, "a fax file without a TIFF header (raw Group 3 data) cannot be read; only "
                                       "fax files wrapped in TIFF are");
@@ -486,32 +486,32 @@ CodecResult TiffCodec::read(const fs::path &path, int pageIndex, QImage &image, 
     return {};
 }
 
-CodecResult TiffCodec::write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
+CodecResult TiffCodec::Write(const QImage &image, const ImageResolution &resolution, const fs::path &path,
                              const WriteParameters &parameters) const
 {
-    if (CodecResult checked = CheckWritable(image, resolution, path); !checked.ok())
+    if (CodecResult checked = CheckWritable(image, resolution, path); !checked.Ok())
         return checked;
     return WriteFileSafely(path, [&](SafeFileWriter &writer) {
         return WriteInto(path, writer, "w", image, resolution, parameters);
     });
 }
 
-CodecResult TiffCodec::appendPage(const QImage &image, const ImageResolution &resolution, const fs::path &path,
+CodecResult TiffCodec::AppendPage(const QImage &image, const ImageResolution &resolution, const fs::path &path,
                                   const WriteParameters &parameters) const
 {
-    if (CodecResult checked = CheckWritable(image, resolution, path); !checked.ok())
+    if (CodecResult checked = CheckWritable(image, resolution, path); !checked.Ok())
         return checked;
     std::error_code error;
     if (!fs::exists(path, error))
-        return write(image, resolution, path, parameters);
+        return Write(image, resolution, path, parameters);
     std::vector<std::uint8_t> existing;
-    if (CodecResult read = ReadFileBytes(path, existing); !read.ok())
+    if (CodecResult read = ReadFileBytes(path, existing); !read.Ok())
         return read;
-    if (!sniff(existing))
+    if (!Sniff(existing))
         return CodecFailure(path, "cannot add a page: the file is not a TIFF file");
     return WriteFileSafely(path, [&](SafeFileWriter &writer) -> CodecResult {
         const std::string_view bytes(reinterpret_cast<const char *>(existing.data()), existing.size());
-        if (const std::optional<SafeFileError> failed = writer.write(bytes))
+        if (const std::optional<SafeFileError> failed = writer.Write(bytes))
             return CodecFailure(path, "cannot write the file (" + SystemMessage(failed->error) + ")");
         return WriteInto(path, writer, "a", image, resolution, parameters);
     });

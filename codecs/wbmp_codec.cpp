@@ -20,8 +20,8 @@ std::optional<std::uint32_t> ReadMultiByte(ByteReader &reader)
 {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        const std::uint8_t b = reader.u8();
-        if (reader.failed())
+        const std::uint8_t b = reader.U8();
+        if (reader.Failed())
             return std::nullopt;
         value = value << 7 | (b & 0x7F);
         if ((b & 0x80) == 0)
@@ -36,7 +36,7 @@ void WriteMultiByte(ByteWriter &out, std::uint32_t value)
     while (groups < 5 && (value >> (7 * groups)) != 0)
         ++groups;
     for (int i = groups - 1; i >= 0; --i)
-        out.u8((value >> (7 * i) & 0x7F) | (i > 0 ? 0x80 : 0));
+        out.U8((value >> (7 * i) & 0x7F) | (i > 0 ? 0x80 : 0));
 }
 
 struct WbmpHeader {
@@ -50,26 +50,26 @@ CodecResult ParseHeader(std::span<const std::uint8_t> bytes, WbmpHeader &h)
     ByteReader reader(bytes);
     const auto type = ReadMultiByte(reader);
     if (!type)
-        return reader.failed() ? Truncated(reader, "the WBMP header")
+        return reader.Failed() ? Truncated(reader, "the WBMP header")
                                : FormatFailure("the WBMP type field is longer than any type", 0);
     if (*type != 0)
         return FormatFailure("the WBMP type " + std::to_string(*type) + " is not supported; only type 0 is", 0);
-    const std::uint8_t fixed = reader.u8();
-    if (reader.failed())
+    const std::uint8_t fixed = reader.U8();
+    if (reader.Failed())
         return Truncated(reader, "the WBMP header");
     if (fixed != 0)
         return FormatFailure("WBMP extension headers are not supported", 1);
     const auto width = ReadMultiByte(reader);
     const auto height = ReadMultiByte(reader);
     if (!width || !height)
-        return FormatFailure("the WBMP header gives no valid width and height", reader.offset());
+        return FormatFailure("the WBMP header gives no valid width and height", reader.Offset());
     if (*width == 0 || *height == 0)
         return FormatFailure("the WBMP size " + std::to_string(*width) + " x " + std::to_string(*height) +
                                  " is not valid",
                              2);
     h.width = *width;
     h.height = *height;
-    h.dataAt = reader.offset();
+    h.dataAt = reader.Offset();
     return {};
 }
 
@@ -78,7 +78,7 @@ CodecResult ParseHeader(std::span<const std::uint8_t> bytes, WbmpHeader &h)
 CodecResult DecodeWbmp(std::span<const std::uint8_t> bytes, QImage &image, ImageResolution &resolution)
 {
     WbmpHeader h;
-    if (CodecResult parsed = ParseHeader(bytes, h); !parsed.ok())
+    if (CodecResult parsed = ParseHeader(bytes, h); !parsed.Ok())
         return parsed;
     if (auto refused = CheckDecodeSize(h.width, h.height, bytes.size(), 8))
         return FormatFailure(*refused);
@@ -105,27 +105,27 @@ std::vector<std::uint8_t> EncodeWbmp(const QImage &image, const WriteParameters 
     const QImage picture = ToBilevel(image, parameters.dithering);
     ByteWriter out;
     WriteMultiByte(out, 0);
-    out.u8(0);
+    out.U8(0);
     WriteMultiByte(out, picture.width());
     WriteMultiByte(out, picture.height());
     const std::size_t rowBytes = (picture.width() + 7u) / 8;
     for (int y = 0; y < picture.height(); ++y)
-        out.append(std::span<const std::uint8_t>(picture.constScanLine(y), rowBytes));
-    return std::move(out.bytes());
+        out.Append(std::span<const std::uint8_t>(picture.constScanLine(y), rowBytes));
+    return std::move(out.Bytes());
 }
 
-std::string_view WbmpCodec::name() const { return "WBMP"; }
+std::string_view WbmpCodec::Name() const { return "WBMP"; }
 
-std::span<const std::string_view> WbmpCodec::extensions() const { return kExtensions; }
+std::span<const std::string_view> WbmpCodec::Extensions() const { return kExtensions; }
 
-CodecAbilities WbmpCodec::abilities() const { return CodecAbility::Read | CodecAbility::Write; }
+CodecAbilities WbmpCodec::Abilities() const { return CodecAbility::Read | CodecAbility::Write; }
 
-bool WbmpCodec::sniff(std::span<const std::uint8_t> header) const
+bool WbmpCodec::Sniff(std::span<const std::uint8_t> header) const
 {
     // No signature: type 0 and no extension, a valid size and, when the whole file is at hand,
     // exactly the bytes that size needs.
     WbmpHeader h;
-    if (!ParseHeader(header, h).ok())
+    if (!ParseHeader(header, h).Ok())
         return false;
     const std::uint64_t needed = h.dataAt + (h.width + 7ull) / 8 * h.height;
     if (header.size() < kSniffBytes)
@@ -133,15 +133,15 @@ bool WbmpCodec::sniff(std::span<const std::uint8_t> header) const
     return needed >= kSniffBytes && h.width <= 65535 && h.height <= 65535;
 }
 
-std::optional<ImageInfo> WbmpCodec::probe(const std::filesystem::path &path) const
+std::optional<ImageInfo> WbmpCodec::Probe(const std::filesystem::path &path) const
 {
     WbmpHeader h;
-    if (!ParseHeader(ReadFilePart(path, 0, 16), h).ok())
+    if (!ParseHeader(ReadFilePart(path, 0, 16), h).Ok())
         return std::nullopt;
     return ImageInfo{static_cast<int>(h.width), static_cast<int>(h.height), {}, 1};
 }
 
-CodecResult WbmpCodec::read(const std::filesystem::path &path, int pageIndex, QImage &image,
+CodecResult WbmpCodec::Read(const std::filesystem::path &path, int pageIndex, QImage &image,
                             ImageResolution &resolution) const
 {
     if (pageIndex != 0)
@@ -149,7 +149,7 @@ CodecResult WbmpCodec::read(const std::filesystem::path &path, int pageIndex, QI
     return DecodeFile(path, [&](std::span<const std::uint8_t> bytes) { return DecodeWbmp(bytes, image, resolution); });
 }
 
-CodecResult WbmpCodec::write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
+CodecResult WbmpCodec::Write(const QImage &image, const ImageResolution &, const std::filesystem::path &path,
                              const WriteParameters &parameters) const
 {
     return WriteBytesSafely(path, EncodeWbmp(image, parameters));

@@ -220,7 +220,7 @@ FormatOptionResult ApplyFormatOption(WriteParameters &p, std::string_view rawNam
 std::string WriteParametersToText(const WriteParameters &p)
 {
     IniFile ini;
-    auto set = [&](std::string_view key, std::string_view value) { ini.setValue(kSection, key, value); };
+    auto set = [&](std::string_view key, std::string_view value) { ini.SetValue(kSection, key, value); };
     auto flag = [](bool value) { return value ? std::string_view("1") : std::string_view("0"); };
     set("ColourDepth", NameOf(kColourDepths, p.colourDepth));
     set("Dithering", NameOf(kDitherings, p.dithering));
@@ -243,12 +243,12 @@ std::string WriteParametersToText(const WriteParameters &p)
     const ImageResolution resolution = p.resolution.value_or(ImageResolution{});
     set("Dpix", NumberText(resolution.dpiX));
     set("Dpiy", NumberText(resolution.dpiY));
-    return ini.toText();
+    return ini.ToText();
 }
 
 WriteParameters WriteParametersFromText(std::string_view text, std::string *problems)
 {
-    const IniFile ini = IniFile::fromText(text);
+    const IniFile ini = IniFile::FromText(text);
     WriteParameters p;
     auto complain = [&](std::string_view key, const std::string &value) {
         if (!problems)
@@ -260,7 +260,7 @@ WriteParameters WriteParametersFromText(std::string_view text, std::string *prob
         *problems += " cannot be '" + value + "'; its default is used.";
     };
     auto choice = [&](std::string_view key, const auto &names, auto &target) {
-        if (const std::optional<std::string> value = ini.value(kSection, key)) {
+        if (const std::optional<std::string> value = ini.Value(kSection, key)) {
             if (const auto parsed = ValueOf(names, *value))
                 target = *parsed;
             else
@@ -268,7 +268,7 @@ WriteParameters WriteParametersFromText(std::string_view text, std::string *prob
         }
     };
     auto number = [&](std::string_view key, int low, int high, int &target) {
-        if (const std::optional<std::string> value = ini.value(kSection, key)) {
+        if (const std::optional<std::string> value = ini.Value(kSection, key)) {
             const std::optional<int> parsed = ToInt(*value);
             if (parsed && *parsed >= low && *parsed <= high)
                 target = *parsed;
@@ -277,7 +277,7 @@ WriteParameters WriteParametersFromText(std::string_view text, std::string *prob
         }
     };
     auto flag = [&](std::string_view key, bool &target) {
-        if (const std::optional<std::string> value = ini.value(kSection, key)) {
+        if (const std::optional<std::string> value = ini.Value(kSection, key)) {
             if (*value == "0" || *value == "1")
                 target = *value == "1";
             else
@@ -285,7 +285,7 @@ WriteParameters WriteParametersFromText(std::string_view text, std::string *prob
         }
     };
     auto dpi = [&](std::string_view key, double &target) {
-        if (const std::optional<std::string> value = ini.value(kSection, key)) {
+        if (const std::optional<std::string> value = ini.Value(kSection, key)) {
             const std::optional<double> parsed = ToDouble(*value);
             if (parsed && *parsed > 0)
                 target = *parsed;
@@ -310,7 +310,7 @@ WriteParameters WriteParametersFromText(std::string_view text, std::string *prob
     number("PngCompressionLevel", -1, 9, p.pngCompressionLevel);
     choice("PngFilter", kPngFilters, p.pngFilter);
     number("Jpeg2000Quality", 1, 100, p.jpeg2000Quality);
-    if (const std::optional<std::string> description = ini.value(kSection, "Description"))
+    if (const std::optional<std::string> description = ini.Value(kSection, "Description"))
         p.description = *description;
     bool changeResolution = false;
     flag("ChangeRes", changeResolution);
@@ -325,11 +325,11 @@ WriteParameters WriteParametersFromText(std::string_view text, std::string *prob
 std::optional<std::string> SaveWriteParameters(const WriteParameters &parameters, const std::filesystem::path &path)
 {
     SafeFileWriter writer;
-    std::optional<SafeFileError> error = writer.open(path);
+    std::optional<SafeFileError> error = writer.Open(path);
     if (!error)
-        error = writer.write(WriteParametersToText(parameters));
+        error = writer.Write(WriteParametersToText(parameters));
     if (!error)
-        error = writer.commit();
+        error = writer.Commit();
     if (!error)
         return std::nullopt;
     return "The parameter file " + path.string() + " cannot be written (" +

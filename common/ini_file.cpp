@@ -6,54 +6,54 @@ namespace corvane {
 
 namespace {
 
-bool isBlank(char c)
+bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-std::string_view trimmed(std::string_view s)
+std::string_view Trimmed(std::string_view s)
 {
-    while (!s.empty() && isBlank(s.front()))
+    while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
+    while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
 }
 
-char asciiLower(char c)
+char AsciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool sameName(std::string_view a, std::string_view b)
+bool SameName(std::string_view a, std::string_view b)
 {
-    return std::ranges::equal(a, b, {}, asciiLower, asciiLower);
+    return std::ranges::equal(a, b, {}, AsciiLower, AsciiLower);
 }
 
-bool isQuote(char c)
+bool IsQuote(char c)
 {
     return c == '"' || c == '\'';
 }
 
-bool isQuoted(std::string_view s)
+bool IsQuoted(std::string_view s)
 {
-    return s.size() >= 2 && isQuote(s.front()) && s.front() == s.back();
+    return s.size() >= 2 && IsQuote(s.front()) && s.front() == s.back();
 }
 
 // The profile functions drop one pair of matching quotes around a value; writing puts them
 // back whenever reading would otherwise lose blanks or quotes of the value itself.
-std::string decodedValue(std::string_view raw)
+std::string DecodedValue(std::string_view raw)
 {
-    std::string_view v = trimmed(raw);
-    if (isQuoted(v))
+    std::string_view v = Trimmed(raw);
+    if (IsQuoted(v))
         v = v.substr(1, v.size() - 2);
     return std::string(v);
 }
 
-std::string encodedValue(std::string_view value)
+std::string EncodedValue(std::string_view value)
 {
     const bool needsQuotes = !value.empty()
-        && (isBlank(value.front()) || isBlank(value.back()) || isQuoted(value));
+        && (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value));
     if (!needsQuotes)
         return std::string(value);
     std::string out;
@@ -64,15 +64,15 @@ std::string encodedValue(std::string_view value)
     return out;
 }
 
-std::string entryText(std::string_view key, std::string_view value)
+std::string EntryText(std::string_view key, std::string_view value)
 {
     std::string text(key);
     text += '=';
-    text += encodedValue(value);
+    text += EncodedValue(value);
     return text;
 }
 
-std::string withoutLineBreaks(std::string_view value)
+std::string WithoutLineBreaks(std::string_view value)
 {
     std::string out(value);
     std::ranges::replace(out, '\n', ' ');
@@ -82,7 +82,7 @@ std::string withoutLineBreaks(std::string_view value)
 
 } // namespace
 
-IniFile IniFile::fromText(std::string_view text)
+IniFile IniFile::FromText(std::string_view text)
 {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (text.starts_with(byteOrderMark))
@@ -98,25 +98,25 @@ IniFile IniFile::fromText(std::string_view text)
 
         Line line;
         line.text = std::string(raw);
-        const std::string_view content = trimmed(raw);
+        const std::string_view content = Trimmed(raw);
         const size_t equals = content.find('=');
         if (content.starts_with('[') && content.find(']') != std::string_view::npos) {
             // Anything after the closing bracket is ignored, as the profile functions do.
             line.kind = LineKind::Header;
-            line.name = std::string(trimmed(content.substr(1, content.find(']') - 1)));
+            line.name = std::string(Trimmed(content.substr(1, content.find(']') - 1)));
         } else if (content.starts_with(';') || content.starts_with('#')) {
             // A comment, even when it holds an '='.
-        } else if (equals != std::string_view::npos && !trimmed(content.substr(0, equals)).empty()) {
+        } else if (equals != std::string_view::npos && !Trimmed(content.substr(0, equals)).empty()) {
             line.kind = LineKind::Entry;
-            line.name = std::string(trimmed(content.substr(0, equals)));
-            line.value = decodedValue(content.substr(equals + 1));
+            line.name = std::string(Trimmed(content.substr(0, equals)));
+            line.value = DecodedValue(content.substr(equals + 1));
         }
         ini.m_lines.push_back(std::move(line));
     }
     return ini;
 }
 
-std::string IniFile::toText() const
+std::string IniFile::ToText() const
 {
     std::string text;
     for (const Line& line : m_lines) {
@@ -126,10 +126,10 @@ std::string IniFile::toText() const
     return text;
 }
 
-std::optional<IniFile::Span> IniFile::findSection(std::string_view section) const
+std::optional<IniFile::Span> IniFile::FindSection(std::string_view section) const
 {
     for (size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind != LineKind::Header || !sameName(m_lines[i].name, section))
+        if (m_lines[i].kind != LineKind::Header || !SameName(m_lines[i].name, section))
             continue;
         size_t end = i + 1;
         while (end < m_lines.size() && m_lines[end].kind != LineKind::Header)
@@ -139,25 +139,25 @@ std::optional<IniFile::Span> IniFile::findSection(std::string_view section) cons
     return std::nullopt;
 }
 
-std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const
 {
-    const auto span = findSection(section);
+    const auto span = FindSection(section);
     if (!span)
         return std::nullopt;
     for (size_t i = span->begin; i < span->end; ++i) {
-        if (m_lines[i].kind == LineKind::Entry && sameName(m_lines[i].name, key))
+        if (m_lines[i].kind == LineKind::Entry && SameName(m_lines[i].name, key))
             return m_lines[i].value;
     }
     return std::nullopt;
 }
 
-void IniFile::setValue(std::string_view section, std::string_view key, std::string_view value)
+void IniFile::SetValue(std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::string clean = withoutLineBreaks(value);
+    const std::string clean = WithoutLineBreaks(value);
 
-    auto span = findSection(section);
+    auto span = FindSection(section);
     if (!span) {
-        if (!m_lines.empty() && !trimmed(m_lines.back().text).empty())
+        if (!m_lines.empty() && !Trimmed(m_lines.back().text).empty())
             m_lines.push_back(Line{}); // a blank line between sections, for people reading the file
         std::string header(1, '[');
         header += section;
@@ -168,9 +168,9 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
 
     for (size_t i = span->begin; i < span->end; ++i) {
         Line& line = m_lines[i];
-        if (line.kind == LineKind::Entry && sameName(line.name, key)) {
+        if (line.kind == LineKind::Entry && SameName(line.name, key)) {
             if (line.value != clean) {
-                line.text = entryText(line.name, clean);
+                line.text = EntryText(line.name, clean);
                 line.value = clean;
             }
             return;
@@ -181,7 +181,7 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
     size_t limit = span->end;
     if (limit < m_lines.size()) {
         while (limit > span->begin && m_lines[limit - 1].kind == LineKind::Other
-               && !trimmed(m_lines[limit - 1].text).empty()) {
+               && !Trimmed(m_lines[limit - 1].text).empty()) {
             --limit;
         }
     }
@@ -189,22 +189,22 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
     // next stays below the new key.
     size_t insertAt = span->begin;
     for (size_t i = span->begin; i < limit; ++i) {
-        if (!trimmed(m_lines[i].text).empty())
+        if (!Trimmed(m_lines[i].text).empty())
             insertAt = i + 1;
     }
     m_lines.insert(m_lines.begin() + std::ptrdiff_t(insertAt),
-                   Line{LineKind::Entry, entryText(key, clean), std::string(key), clean});
+                   Line{LineKind::Entry, EntryText(key, clean), std::string(key), clean});
 }
 
-bool IniFile::removeKey(std::string_view section, std::string_view key)
+bool IniFile::RemoveKey(std::string_view section, std::string_view key)
 {
-    const auto span = findSection(section);
+    const auto span = FindSection(section);
     if (!span)
         return false;
     const auto first = m_lines.begin() + std::ptrdiff_t(span->begin);
     const auto last = m_lines.begin() + std::ptrdiff_t(span->end);
     const auto kept = std::remove_if(first, last, [&](const Line& line) {
-        return line.kind == LineKind::Entry && sameName(line.name, key);
+        return line.kind == LineKind::Entry && SameName(line.name, key);
     });
     if (kept == last)
         return false;
@@ -212,15 +212,15 @@ bool IniFile::removeKey(std::string_view section, std::string_view key)
     return true;
 }
 
-bool IniFile::hasSection(std::string_view section) const
+bool IniFile::HasSection(std::string_view section) const
 {
-    return findSection(section).has_value();
+    return FindSection(section).has_value();
 }
 
-std::vector<std::string> IniFile::keys(std::string_view section) const
+std::vector<std::string> IniFile::Keys(std::string_view section) const
 {
     std::vector<std::string> result;
-    if (const auto span = findSection(section)) {
+    if (const auto span = FindSection(section)) {
         for (size_t i = span->begin; i < span->end; ++i) {
             if (m_lines[i].kind == LineKind::Entry)
                 result.push_back(m_lines[i].name);

@@ -23,25 +23,25 @@ public:
 
     // Parses LF or CRLF text; a UTF-8 byte order mark is skipped. Never fails: a line that
     // is neither a header nor an entry is kept as it stands.
-    static IniFile fromText(std::string_view text);
+    static IniFile FromText(std::string_view text);
 
     // Every line followed by LF.
-    std::string toText() const;
+    std::string ToText() const;
 
-    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
     // Adds the section at the end and the key at the end of its section when missing.
     // Line breaks in the value become spaces: they would end the entry and turn the rest
     // into lines of their own.
-    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    void SetValue(std::string_view section, std::string_view key, std::string_view value);
 
     // Removes every entry of the key in the section; returns whether there was one.
-    bool removeKey(std::string_view section, std::string_view key);
+    bool RemoveKey(std::string_view section, std::string_view key);
 
-    bool hasSection(std::string_view section) const;
+    bool HasSection(std::string_view section) const;
 
     // The keys of the section in file order, as spelt in the file.
-    std::vector<std::string> keys(std::string_view section) const;
+    std::vector<std::string> Keys(std::string_view section) const;
 
 private:
     enum class LineKind { Other, Header, Entry };
@@ -59,7 +59,7 @@ private:
         size_t end = 0;
     };
 
-    std::optional<Span> findSection(std::string_view section) const;
+    std::optional<Span> FindSection(std::string_view section) const;
 
     std::vector<Line> m_lines;
 };

@@ -24,12 +24,12 @@ fs::path ResolveLinks(const fs::path& path)
 
 SafeFileWriter::~SafeFileWriter()
 {
-    discard();
+    Discard();
 }
 
-std::optional<SafeFileError> SafeFileWriter::open(const fs::path& target)
+std::optional<SafeFileError> SafeFileWriter::Open(const fs::path& target)
 {
-    discard();
+    Discard();
     m_target = ResolveLinks(target);
 
     // Only a regular file has permissions worth carrying over; a folder or a device in the way
@@ -62,11 +62,11 @@ std::optional<SafeFileError> SafeFileWriter::open(const fs::path& target)
     m_temporary = temporary;
 
     if (keepMode && ::fchmod(m_fd, *keepMode) != 0)
-        return fail(SafeFileError::Step::Permissions, m_temporary);
+        return Fail(SafeFileError::Step::Permissions, m_temporary);
     return std::nullopt;
 }
 
-std::optional<SafeFileError> SafeFileWriter::write(std::string_view bytes)
+std::optional<SafeFileError> SafeFileWriter::Write(std::string_view bytes)
 {
     if (m_fd < 0)
         return SafeFileError{SafeFileError::Step::Write, m_temporary, EBADF};
@@ -75,13 +75,13 @@ std::optional<SafeFileError> SafeFileWriter::write(std::string_view bytes)
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return fail(SafeFileError::Step::Write, m_temporary);
+            return Fail(SafeFileError::Step::Write, m_temporary);
         bytes.remove_prefix(size_t(count));
     }
     return std::nullopt;
 }
 
-std::FILE* SafeFileWriter::stream()
+std::FILE* SafeFileWriter::Stream()
 {
     if (!m_stream && m_fd >= 0)
         m_stream = ::fdopen(m_fd, "wb");
@@ -90,41 +90,41 @@ std::FILE* SafeFileWriter::stream()
     return m_stream;
 }
 
-std::optional<SafeFileError> SafeFileWriter::commit()
+std::optional<SafeFileError> SafeFileWriter::Commit()
 {
     if (m_fd < 0)
         return SafeFileError{SafeFileError::Step::Write, m_temporary, EBADF};
     if (m_stream && std::fflush(m_stream) != 0)
-        return fail(SafeFileError::Step::Write, m_temporary);
+        return Fail(SafeFileError::Step::Write, m_temporary);
     // Without this a crash soon after the rename can leave an empty file in place of both the
     // old and the new one.
     if (::fsync(m_fd) != 0)
-        return fail(SafeFileError::Step::Flush, m_temporary);
+        return Fail(SafeFileError::Step::Flush, m_temporary);
     const bool closed = m_stream ? std::fclose(m_stream) == 0 : ::close(m_fd) == 0;
     m_stream = nullptr;
     m_fd = -1;
     if (!closed)
-        return fail(SafeFileError::Step::Close, m_temporary);
+        return Fail(SafeFileError::Step::Close, m_temporary);
     if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        return fail(SafeFileError::Step::Replace, m_target);
+        return Fail(SafeFileError::Step::Replace, m_target);
     m_temporary.clear();
     return std::nullopt;
 }
 
-fs::path SafeFileWriter::folder() const
+fs::path SafeFileWriter::Folder() const
 {
     return m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
 }
 
 // Takes errno before the cleaning up can change it.
-SafeFileError SafeFileWriter::fail(SafeFileError::Step step, const fs::path& path)
+SafeFileError SafeFileWriter::Fail(SafeFileError::Step step, const fs::path& path)
 {
     SafeFileError failure{step, path, errno};
-    discard();
+    Discard();
     return failure;
 }
 
-void SafeFileWriter::discard()
+void SafeFileWriter::Discard()
 {
     if (m_stream)
         std::fclose(m_stream);

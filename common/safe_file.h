@@ -32,13 +32,13 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& path);
 // failure at any point leaves the old one as it was.
 //
 // The bytes go to a hidden file beside the target, named .<name>.<pid>-<n>.tmp so that a
-// leftover from a crash explains itself, and commit() flushes it to the disk and renames it
+// leftover from a crash explains itself, and Commit() flushes it to the disk and renames it
 // over the target. A target that is a link is written through: the file it leads to is
 // replaced. A replaced regular file keeps its permissions; a new one gets 0666 less the umask,
-// as any file the user creates. Until commit() succeeds, destroying the writer removes the
+// as any file the user creates. Until Commit() succeeds, destroying the writer removes the
 // temporary file.
 //
-// Write either with write() or through stream(), not both: the stream's buffer would reorder
+// Write either with Write() or through Stream(), not both: the stream's buffer would reorder
 // the bytes.
 class SafeFileWriter {
 public:
@@ -48,27 +48,27 @@ public:
     ~SafeFileWriter();
 
     // Creates the temporary file for `target`. Nothing is created when it fails.
-    std::optional<SafeFileError> open(const std::filesystem::path& target);
+    std::optional<SafeFileError> Open(const std::filesystem::path& target);
 
     // Writes all of `bytes`, unbuffered.
-    std::optional<SafeFileError> write(std::string_view bytes);
+    std::optional<SafeFileError> Write(std::string_view bytes);
 
     // A buffered stream over the temporary file, made on the first call and owned by the
     // writer; null, with the reason in errno, when it cannot be made.
-    std::FILE* stream();
+    std::FILE* Stream();
 
     // Flushes, closes and renames the temporary file over the target. On failure the
     // temporary file is removed and the target is untouched.
-    std::optional<SafeFileError> commit();
+    std::optional<SafeFileError> Commit();
 
-    // The file that is replaced: the target given to open() with its links resolved.
-    const std::filesystem::path& target() const { return m_target; }
+    // The file that is replaced: the target given to Open() with its links resolved.
+    const std::filesystem::path& Target() const { return m_target; }
     // The folder that holds the target and the temporary file; "." for a bare file name.
-    std::filesystem::path folder() const;
+    std::filesystem::path Folder() const;
 
 private:
-    SafeFileError fail(SafeFileError::Step step, const std::filesystem::path& path);
-    void discard();
+    SafeFileError Fail(SafeFileError::Step step, const std::filesystem::path& path);
+    void Discard();
 
     std::filesystem::path m_target;
     std::filesystem::path m_temporary; // empty once renamed or removed

@@ -4,7 +4,7 @@ namespace corvane {
 
 namespace {
 
-constexpr Rgb fromHex(uint32_t rrggbb)
+constexpr Rgb FromHex(uint32_t rrggbb)
 {
     return Rgb{uint8_t(rrggbb >> 16), uint8_t(rrggbb >> 8), uint8_t(rrggbb)};
 }
@@ -15,35 +15,35 @@ SystemColours ClassicSystemColours()
 {
     using enum SystemColourIndex;
     SystemColours s;
-    s[ScrollBar] = fromHex(0xC0C0C0);
-    s[Background] = fromHex(0x008080);
-    s[ActiveCaption] = fromHex(0x000080);
-    s[InactiveCaption] = fromHex(0x808080);
-    s[Menu] = fromHex(0xC0C0C0);
-    s[Window] = fromHex(0xFFFFFF);
-    s[WindowFrame] = fromHex(0x000000);
-    s[MenuText] = fromHex(0x000000);
-    s[WindowText] = fromHex(0x000000);
-    s[CaptionText] = fromHex(0xFFFFFF);
-    s[ActiveBorder] = fromHex(0xC0C0C0);
-    s[InactiveBorder] = fromHex(0xC0C0C0);
-    s[AppWorkspace] = fromHex(0x808080);
-    s[Highlight] = fromHex(0x000080);
-    s[HighlightText] = fromHex(0xFFFFFF);
-    s[ButtonFace] = fromHex(0xC0C0C0);
-    s[ButtonShadow] = fromHex(0x808080);
-    s[GrayText] = fromHex(0x808080);
-    s[ButtonText] = fromHex(0x000000);
-    s[InactiveCaptionText] = fromHex(0xC0C0C0);
-    s[ButtonHighlight] = fromHex(0xFFFFFF);
-    s[DarkShadow3D] = fromHex(0x000000);
-    s[Light3D] = fromHex(0xC0C0C0);
-    s[InfoText] = fromHex(0x000000);
-    s[InfoBackground] = fromHex(0xFFFFE1);
-    s[AlternateButtonFace] = fromHex(0xB5B5B5);
-    s[HotLight] = fromHex(0x0000FF);
-    s[GradientActiveCaption] = fromHex(0x1084D0);
-    s[GradientInactiveCaption] = fromHex(0xB5B5B5);
+    s[ScrollBar] = FromHex(0xC0C0C0);
+    s[Background] = FromHex(0x008080);
+    s[ActiveCaption] = FromHex(0x000080);
+    s[InactiveCaption] = FromHex(0x808080);
+    s[Menu] = FromHex(0xC0C0C0);
+    s[Window] = FromHex(0xFFFFFF);
+    s[WindowFrame] = FromHex(0x000000);
+    s[MenuText] = FromHex(0x000000);
+    s[WindowText] = FromHex(0x000000);
+    s[CaptionText] = FromHex(0xFFFFFF);
+    s[ActiveBorder] = FromHex(0xC0C0C0);
+    s[InactiveBorder] = FromHex(0xC0C0C0);
+    s[AppWorkspace] = FromHex(0x808080);
+    s[Highlight] = FromHex(0x000080);
+    s[HighlightText] = FromHex(0xFFFFFF);
+    s[ButtonFace] = FromHex(0xC0C0C0);
+    s[ButtonShadow] = FromHex(0x808080);
+    s[GrayText] = FromHex(0x808080);
+    s[ButtonText] = FromHex(0x000000);
+    s[InactiveCaptionText] = FromHex(0xC0C0C0);
+    s[ButtonHighlight] = FromHex(0xFFFFFF);
+    s[DarkShadow3D] = FromHex(0x000000);
+    s[Light3D] = FromHex(0xC0C0C0);
+    s[InfoText] = FromHex(0x000000);
+    s[InfoBackground] = FromHex(0xFFFFE1);
+    s[AlternateButtonFace] = FromHex(0xB5B5B5);
+    s[HotLight] = FromHex(0x0000FF);
+    s[GradientActiveCaption] = FromHex(0x1084D0);
+    s[GradientInactiveCaption] = FromHex(0xB5B5B5);
     // The flat menus came after this scheme; in it they look like the other menus.
     s[MenuHighlight] = s[Highlight];
     s[MenuBar] = s[Menu];

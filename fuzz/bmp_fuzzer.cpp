@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)ProbeBmp(bytes);
     QImage image;
     ImageResolution resolution;
-    if (DecodeBmp(bytes, image, resolution).ok()) {
+    if (DecodeBmp(bytes, image, resolution).Ok()) {
         for (BmpVariant variant : {BmpVariant::Windows, BmpVariant::Os2}) {
             for (BmpCompression compression : {BmpCompression::None, BmpCompression::Rle}) {
                 WriteParameters parameters;

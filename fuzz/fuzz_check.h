@@ -28,16 +28,16 @@ void CheckRoundTrip(const QImage &image, Decode &&decode, Encode &&encode, QSize
 {
     Require(!image.isNull() && image.width() > 0 && image.height() > 0, "a decoded picture has pixels");
     std::vector<std::uint8_t> bytes;
-    if (const CodecResult encoded = encode(image, bytes); !encoded.ok()) {
-        Require(!encoded.message().empty(), "a refusal says why");
+    if (const CodecResult encoded = encode(image, bytes); !encoded.Ok()) {
+        Require(!encoded.Message().empty(), "a refusal says why");
         return;
     }
     QImage again;
     ImageResolution resolution;
     const CodecResult result = decode(std::span<const std::uint8_t>(bytes), again, resolution);
-    if (!result.ok())
-        std::fprintf(stderr, "%s\n", result.message().c_str());
-    Require(result.ok(), "what we write we read");
+    if (!result.Ok())
+        std::fprintf(stderr, "%s\n", result.Message().c_str());
+    Require(result.Ok(), "what we write we read");
     Require(again.size() == expectedSize, "the size survives writing and reading");
 }
 

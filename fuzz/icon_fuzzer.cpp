@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     QImage image;
     ImageResolution resolution;
-    if (DecodeIcon(bytes, image, resolution).ok())
+    if (DecodeIcon(bytes, image, resolution).Ok())
         fuzz::CheckRoundTrip(image, DecodeIcon,
                              [](const QImage &picture, std::vector<std::uint8_t> &out) {
                                  out = EncodeIcon(picture, IconKind::Icon, {});

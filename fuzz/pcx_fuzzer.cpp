@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)ProbePcx(bytes);
     QImage image;
     ImageResolution resolution;
-    if (DecodePcx(bytes, image, resolution).ok()) {
+    if (DecodePcx(bytes, image, resolution).Ok()) {
         for (PcxCompression compression : {PcxCompression::Rle, PcxCompression::None}) {
             WriteParameters parameters;
             parameters.pcxCompression = compression;

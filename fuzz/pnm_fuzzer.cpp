@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)IsPnmHeader(bytes);
     QImage image;
     ImageResolution resolution;
-    if (DecodePnm(bytes, image, resolution).ok()) {
+    if (DecodePnm(bytes, image, resolution).Ok()) {
         WriteParameters parameters;
         parameters.description = "fuzz\nline";
         fuzz::CheckRoundTrip(image, DecodePnm,

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)IsTgaHeader(bytes);
     QImage image;
     ImageResolution resolution;
-    if (DecodeTga(bytes, image, resolution).ok()) {
+    if (DecodeTga(bytes, image, resolution).Ok()) {
         WriteParameters parameters;
         parameters.description = "fuzz";
         fuzz::CheckRoundTrip(

@@ -39,9 +39,9 @@ void EqualiseResolution(RasterPicture &picture)
 int CountRasterPages(const fs::path &path)
 {
     const ImageCodec *codec = FindReaderFor(path, ReadFileHeader(path));
-    if (!codec || !codec->abilities().has(CodecAbility::ReadPages))
+    if (!codec || !codec->Abilities().Has(CodecAbility::ReadPages))
         return 1;
-    const std::optional<ImageInfo> info = codec->probe(path);
+    const std::optional<ImageInfo> info = codec->Probe(path);
     return info ? std::max(info->pageCount, 1) : 1;
 }
 
@@ -58,9 +58,9 @@ CodecResult OpenRasterPicture(const fs::path &path, int pageIndex, RasterPicture
         return CodecFailure(path, "not an image file in a format Corvane reads");
 
     RasterPicture opened;
-    opened.format = std::string(codec->name());
-    if (codec->abilities().has(CodecAbility::ReadPages)) {
-        const std::optional<ImageInfo> info = codec->probe(path);
+    opened.format = std::string(codec->Name());
+    if (codec->Abilities().Has(CodecAbility::ReadPages)) {
+        const std::optional<ImageInfo> info = codec->Probe(path);
         opened.pageCount = info ? std::max(info->pageCount, 1) : 1;
     }
     opened.pageIndex = opened.pageCount > 1 ? std::max(pageIndex, 0) : 0;
@@ -68,7 +68,7 @@ CodecResult OpenRasterPicture(const fs::path &path, int pageIndex, RasterPicture
         return CodecFailure(path, "the file has " + std::to_string(opened.pageCount) + " pages; page " +
                                       std::to_string(opened.pageIndex + 1) + " does not exist");
     }
-    if (CodecResult read = codec->read(path, opened.pageIndex, opened.image, opened.resolution); !read.ok())
+    if (CodecResult read = codec->Read(path, opened.pageIndex, opened.image, opened.resolution); !read.Ok())
         return read;
     if (adjustment == DpiAdjustment::EqualiseAxes)
         EqualiseResolution(opened);
@@ -96,8 +96,8 @@ OpenedPicture OpenPicture(const std::filesystem::path &path, const RenderOptions
     std::vector<uint8_t> bytes;
     // A metafile is told by its first bytes; only then is all of it read.
     if (SniffMetafile(ReadFileHeader(path))) {
-        if (const CodecResult read = ReadFileBytes(path, bytes); !read.ok()) {
-            opened.error = read.message();
+        if (const CodecResult read = ReadFileBytes(path, bytes); !read.Ok()) {
+            opened.error = read.Message();
             return opened;
         }
     }
@@ -129,8 +129,8 @@ OpenedPicture OpenPicture(const std::filesystem::path &path, const RenderOptions
     }
 
     RasterPicture raster;
-    if (const CodecResult read = OpenRasterPicture(path, pageIndex, raster, adjustment); !read.ok()) {
-        opened.error = read.message();
+    if (const CodecResult read = OpenRasterPicture(path, pageIndex, raster, adjustment); !read.Ok()) {
+        opened.error = read.Message();
         return opened;
     }
     QImage image = std::move(raster.image);

@@ -37,7 +37,7 @@ CodecResult SaveImageFile(const QImage &image, const ImageResolution &resolution
 {
     const std::string extension = path.extension().string();
     const ImageCodec *codec = FindCodecByExtension(extension);
-    if (!codec || !codec->abilities().has(CodecAbility::Write)) {
+    if (!codec || !codec->Abilities().Has(CodecAbility::Write)) {
         CodecResult result;
         result.error = CodecError{path.string(), std::nullopt,
                                   extension.empty() ? std::string("a file name without an extension names no format")
@@ -48,8 +48,8 @@ CodecResult SaveImageFile(const QImage &image, const ImageResolution &resolution
     PrepareFormatParameters(prepared, path);
     const ImageResolution saved = parameters.resolution.value_or(resolution);
     if (mode == SaveMode::AppendPage)
-        return codec->appendPage(image, saved, path, prepared); // refused by formats without pages
-    return codec->write(image, saved, path, prepared);
+        return codec->AppendPage(image, saved, path, prepared); // refused by formats without pages
+    return codec->Write(image, saved, path, prepared);
 }
 
 } // namespace corvane

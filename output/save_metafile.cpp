@@ -28,7 +28,7 @@ public:
         m_image.setDotsPerMeterY(dotsPerMetre);
         m_canvas = std::make_unique<QPainterCanvas>(&m_image);
     }
-    Canvas *canvas() { return m_canvas.get(); }
+    Canvas *TextCanvas() { return m_canvas.get(); }
 
 private:
     QImage m_image;
@@ -65,11 +65,11 @@ MetafileSaveResult SaveFailure(const std::filesystem::path &path, std::string ca
 MetafileSaveResult WriteWholeFile(std::string_view bytes, const std::filesystem::path &path)
 {
     SafeFileWriter writer;
-    std::optional<SafeFileError> failed = writer.open(path);
+    std::optional<SafeFileError> failed = writer.Open(path);
     if (!failed)
-        failed = writer.write(bytes);
+        failed = writer.Write(bytes);
     if (!failed)
-        failed = writer.commit();
+        failed = writer.Commit();
     if (failed)
         return SaveFailure(path, "cannot write the file (" + std::string(std::strerror(failed->error)) + ")");
     return {};
@@ -106,7 +106,7 @@ MetafileSaveResult SaveDrawingMetafile(const DrawingDatabase &db, const RenderOp
     options.dpiX = request.resolution.dpiX;
     options.dpiY = request.resolution.dpiY;
     options.description = path.filename().string();
-    options.measure = measure.canvas();
+    options.measure = measure.TextCanvas();
 
     MetafileSaveResult result;
     InstanceBudget budget;

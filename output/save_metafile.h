@@ -22,8 +22,8 @@ std::optional<MetafileKind> MetafileKindOf(const std::filesystem::path &path);
 struct MetafileSaveResult {
     std::optional<CodecError> error;
     std::vector<std::string> warnings;
-    bool ok() const { return !error.has_value(); }
-    std::string message() const { return error ? error->message() : std::string(); }
+    bool Ok() const { return !error.has_value(); }
+    std::string Message() const { return error ? error->Message() : std::string(); }
 };
 
 // A result that failed with `cause`, naming the file.

@@ -92,8 +92,8 @@ LoadOutcome LoadPicture(const LoadRequest &request)
     // A metafile is told by its first bytes, whatever its name.
     if (SniffMetafile(ReadFileHeader(request.path))) {
         std::vector<uint8_t> bytes;
-        if (const CodecResult read = ReadFileBytes(request.path, bytes); !read.ok())
-            return Failure(read.message());
+        if (const CodecResult read = ReadFileBytes(request.path, bytes); !read.Ok())
+            return Failure(read.Message());
         const std::optional<MetafileInfo> info = ProbeMetafile(bytes);
         if (!info)
             return Failure(request.path.string() + ": the metafile's header cannot be read.");
@@ -101,8 +101,8 @@ LoadOutcome LoadPicture(const LoadRequest &request)
         document->info.actualSize = {info->width, info->height};
     } else {
         RasterPicture raster;
-        if (const CodecResult read = OpenRasterPicture(request.path, 0, raster, request.dpiAdjustment); !read.ok())
-            return Failure(read.message());
+        if (const CodecResult read = OpenRasterPicture(request.path, 0, raster, request.dpiAdjustment); !read.Ok())
+            return Failure(read.Message());
         document->info.kind = DocumentKind::Raster;
         document->info.actualSize = {raster.image.width(), raster.image.height()};
         document->info.resolution = raster.resolution;

@@ -1216,17 +1216,17 @@ void TDrawForm::SaveTo(const QString &path, int entry)
                 metafile ? SaveDrawingMetafile(*state->current->db, options, request, file, *metafile)
                          : SaveDrawingVector(*state->current->db, options, request, file, *vector);
             warnings = saved.warnings;
-            if (!saved.ok())
-                error = saved.message();
+            if (!saved.Ok())
+                error = saved.Message();
         } else if (metafile || vector == VectorKind::Svg) {
             const MetafileSaveResult saved = metafile ? SavePictureMetafile(picture, resolution, file, *metafile)
                                                       : SavePictureSvg(picture, resolution, file);
-            if (!saved.ok())
-                error = saved.message();
+            if (!saved.Ok())
+                error = saved.Message();
         } else {
             const CodecResult saved = SaveImageFile(picture, resolution, file, parameters);
-            if (!saved.ok())
-                error = saved.message();
+            if (!saved.Ok())
+                error = saved.Message();
         }
         Reply([this, error, warnings] {
             m_progress->setRange(0, 100);

@@ -189,7 +189,7 @@ TEST(InputScan, MasksMatchIgnoringCase)
 TEST(InputScan, TreeSortedWithoutFollowingFolderLinks)
 {
     test::TemporaryFolder folder;
-    const fs::path root = folder.path() / "in";
+    const fs::path root = folder.Path() / "in";
     fs::create_directories(root / "b/deep");
     fs::create_directories(root / "a");
     for (const char *name : {"b/deep/x.DXF", "a/plan.dxf", "plan.dxf", "notes.txt", "a/pic.png"})
@@ -207,7 +207,7 @@ TEST(InputScan, TreeSortedWithoutFollowingFolderLinks)
 TEST(RunPlan, CollidingNamesKeptTreesAndShards)
 {
     test::TemporaryFolder folder;
-    const fs::path root = folder.path() / "in";
+    const fs::path root = folder.Path() / "in";
     fs::create_directories(root / "a");
     fs::create_directories(root / "b");
     for (const char *name : {"a/plan.dxf", "b/plan.dxf", "plan.dxf", "z.dxf"})

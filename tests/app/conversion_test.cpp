@@ -36,7 +36,7 @@ protected:
 
     // A folder of each test's own, made afresh for every test and removed after it.
     test::TemporaryFolder m_folder;
-    const fs::path m_dir = m_folder.path();
+    const fs::path m_dir = m_folder.Path();
 };
 
 TEST_F(Conversion, SampleDrawingMatchesItsGoldenPicture)
@@ -50,12 +50,12 @@ TEST_F(Conversion, SampleDrawingMatchesItsGoldenPicture)
 
     QImage actual;
     ImageResolution resolution;
-    ASSERT_TRUE(PngCodec().read(m_dir / "floor.png", 0, actual, resolution).ok());
+    ASSERT_TRUE(PngCodec().Read(m_dir / "floor.png", 0, actual, resolution).Ok());
     EXPECT_EQ(resolution, (ImageResolution{96, 96}));
 
     const fs::path goldenPath = fs::path(CORVANE_FIXTURES_DIR) / "floor.png";
     QImage golden;
-    ASSERT_TRUE(PngCodec().read(goldenPath, 0, golden, resolution).ok()) << goldenPath;
+    ASSERT_TRUE(PngCodec().Read(goldenPath, 0, golden, resolution).Ok()) << goldenPath;
     ASSERT_EQ(actual.size(), golden.size());
     // Tolerant comparison: a handful of pixels may differ with the platform's rasteriser.
     actual = actual.convertToFormat(QImage::Format_RGB888);

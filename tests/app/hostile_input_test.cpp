@@ -82,7 +82,7 @@ constexpr int TimeLimitSeconds = 60;
 TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
 {
     test::TemporaryFolder folder;
-    const fs::path dir = folder.path();
+    const fs::path dir = folder.Path();
     const fs::path fixtures = fs::path(CORVANE_FIXTURES_DIR) / "hostile" / "dxf";
 
     // The large files are made here rather than kept.

@@ -40,18 +40,18 @@ TEST(SettingsIniFile, LooksUpValuesAsTheWindowsProfileFunctionsDo)
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const IniFile ini = IniFile::fromText(c.text);
-        EXPECT_EQ(ini.value(c.section, c.key), c.expected);
+        const IniFile ini = IniFile::FromText(c.text);
+        EXPECT_EQ(ini.Value(c.section, c.key), c.expected);
         // Reading alone must not change a byte of a plain LF file.
         if (c.text.ends_with('\n') && c.text.find('\r') == std::string::npos && !c.text.starts_with('\xEF')) {
-            EXPECT_EQ(ini.toText(), c.text);
+            EXPECT_EQ(ini.ToText(), c.text);
         }
     }
 }
 
 TEST(SettingsIniFile, RewriteTouchesOnlyTheChangedLines)
 {
-    IniFile ini = IniFile::fromText(
+    IniFile ini = IniFile::FromText(
         "; written by hand\n"
         "[Options]\n"
         "Width = 800\n"
@@ -64,15 +64,15 @@ TEST(SettingsIniFile, RewriteTouchesOnlyTheChangedLines)
         "[Plugins]\n"
         "Path=/opt/plugins\n");
 
-    ini.setValue("OPTIONS", "width", "1024");  // changed: rewritten in place
-    ini.setValue("Options", "Height", "600");  // unchanged: kept with its spacing
-    ini.setValue("Options", "Font name", "Arial"); // new: above the next section's comment
-    EXPECT_TRUE(ini.removeKey("options", "Old"));   // every duplicate goes
-    EXPECT_FALSE(ini.removeKey("Options", "Old"));
-    EXPECT_FALSE(ini.removeKey("Nowhere", "Old"));
-    ini.setValue("Main", "BgColor", "255"); // new section at the end
+    ini.SetValue("OPTIONS", "width", "1024");  // changed: rewritten in place
+    ini.SetValue("Options", "Height", "600");  // unchanged: kept with its spacing
+    ini.SetValue("Options", "Font name", "Arial"); // new: above the next section's comment
+    EXPECT_TRUE(ini.RemoveKey("options", "Old"));   // every duplicate goes
+    EXPECT_FALSE(ini.RemoveKey("Options", "Old"));
+    EXPECT_FALSE(ini.RemoveKey("Nowhere", "Old"));
+    ini.SetValue("Main", "BgColor", "255"); // new section at the end
 
-    EXPECT_EQ(ini.toText(),
+    EXPECT_EQ(ini.ToText(),
               "; written by hand\n"
               "[Options]\n"
               "Width=1024\n"
@@ -86,8 +86,8 @@ TEST(SettingsIniFile, RewriteTouchesOnlyTheChangedLines)
               "\n"
               "[Main]\n"
               "BgColor=255\n");
-    EXPECT_EQ(ini.keys("options"), (std::vector<std::string>{"Width", "Height", "Font name"}));
-    EXPECT_TRUE(ini.hasSection("plugins"));
+    EXPECT_EQ(ini.Keys("options"), (std::vector<std::string>{"Width", "Height", "Font name"}));
+    EXPECT_TRUE(ini.HasSection("plugins"));
 }
 
 TEST(SettingsIniFile, ValuesReadBackAsWritten)
@@ -112,10 +112,10 @@ TEST(SettingsIniFile, ValuesReadBackAsWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         IniFile written;
-        written.setValue("Watermark", "Text", c.value);
-        const IniFile read = IniFile::fromText(written.toText());
-        EXPECT_EQ(read.value("Watermark", "Text"), c.readBack);
-        EXPECT_EQ(read.keys("Watermark"), std::vector<std::string>{"Text"});
+        written.SetValue("Watermark", "Text", c.value);
+        const IniFile read = IniFile::FromText(written.ToText());
+        EXPECT_EQ(read.Value("Watermark", "Text"), c.readBack);
+        EXPECT_EQ(read.Keys("Watermark"), std::vector<std::string>{"Text"});
     }
 }
 

@@ -44,7 +44,7 @@ protected:
     }
 
     test::TemporaryFolder m_folder;
-    const fs::path m_dir = m_folder.path();
+    const fs::path m_dir = m_folder.Path();
 };
 
 int CountPixels(const QImage &image, const std::function<bool(QRgb)> &test)

@@ -35,7 +35,7 @@ protected:
         for (int y = 0; y < photo.height(); ++y)
             for (int x = 0; x < photo.width(); ++x)
                 photo.setPixel(x, y, qRgb(x * 255 / 159, y * 255 / 99, 128));
-        ASSERT_TRUE(SaveImageFile(photo, {72, 72}, m_dir / "photo.jpg").ok());
+        ASSERT_TRUE(SaveImageFile(photo, {72, 72}, m_dir / "photo.jpg").Ok());
         QImage page(200, 120, QImage::Format_RGB888);
         page.fill(Qt::white);
         QPainter painter(&page);
@@ -44,9 +44,9 @@ protected:
         painter.end();
         WriteParameters fax;
         fax.tiffCompression = TiffCompression::Group4Fax;
-        ASSERT_TRUE(SaveImageFile(page, {200, 200}, m_dir / "scan.tif", fax).ok());
-        ASSERT_TRUE(SaveImageFile(page.mirrored(true, false), {200, 200}, m_dir / "scan.tif", fax, SaveMode::AppendPage).ok());
-        ASSERT_TRUE(SaveImageFile(page.mirrored(false, true), {200, 200}, m_dir / "scan.tif", fax, SaveMode::AppendPage).ok());
+        ASSERT_TRUE(SaveImageFile(page, {200, 200}, m_dir / "scan.tif", fax).Ok());
+        ASSERT_TRUE(SaveImageFile(page.mirrored(true, false), {200, 200}, m_dir / "scan.tif", fax, SaveMode::AppendPage).Ok());
+        ASSERT_TRUE(SaveImageFile(page.mirrored(false, true), {200, 200}, m_dir / "scan.tif", fax, SaveMode::AppendPage).Ok());
         fs::copy_file(fs::path(CORVANE_SOURCE_DIR) / "samples/floor.dxf", m_dir / "plan.dxf");
     }
 
@@ -54,7 +54,7 @@ protected:
     test::ProgramRun Corvane(const std::vector<std::string> &arguments) { return test::RunCorvane(m_dir, arguments); }
 
     test::TemporaryFolder m_folder;
-    const fs::path m_dir = m_folder.path();
+    const fs::path m_dir = m_folder.Path();
 };
 
 TEST_F(RasterConversion, EveryOutputFormatAndOptionReachesTheFile)
@@ -154,7 +154,7 @@ TEST_F(RasterConversion, InputsByContentResolutionAndRefusals)
     page.fill(Qt::white);
     WriteParameters fax;
     fax.tiffCompression = TiffCompression::Group3Fax1D;
-    ASSERT_TRUE(SaveImageFile(page, {204, 98}, m_dir / "fax.g3f", fax).ok());
+    ASSERT_TRUE(SaveImageFile(page, {204, 98}, m_dir / "fax.g3f", fax).Ok());
     const test::ProgramRun adjusted = Corvane({"fax.g3f", "/sa=adjusted.png", "/adjustdpi", "/sz=5", "/noini"});
     ASSERT_EQ(adjusted.status, 0) << adjusted.err;
     EXPECT_EQ(QImage(QString::fromStdString((m_dir / "adjusted.png").string())).size(), QSize(100, 104));

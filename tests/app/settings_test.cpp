@@ -43,14 +43,14 @@ public:
     {
         if (const char* old = std::getenv(name))
             m_old = old;
-        apply(value);
+        Apply(value);
     }
-    ~ScopedEnvironment() { apply(m_old); }
+    ~ScopedEnvironment() { Apply(m_old); }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
 private:
-    void apply(const std::optional<std::string>& value)
+    void Apply(const std::optional<std::string>& value)
     {
         if (value)
             ::setenv(m_name.c_str(), value->c_str(), 1);
@@ -62,13 +62,13 @@ private:
     std::optional<std::string> m_old;
 };
 
-void writeText(const fs::path& path, const std::string& text)
+void WriteText(const fs::path& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
 }
 
-std::string readText(const fs::path& path)
+std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -76,7 +76,7 @@ std::string readText(const fs::path& path)
     return text.str();
 }
 
-std::vector<std::string> folderListing(const fs::path& folder)
+std::vector<std::string> FolderListing(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -87,7 +87,7 @@ std::vector<std::string> folderListing(const fs::path& folder)
 
 using Value = std::variant<int, bool, double, std::string>;
 
-const SettingsKey& keyRow(std::string_view section, std::string_view key)
+const SettingsKey& KeyRow(std::string_view section, std::string_view key)
 {
     for (const SettingsKey& row : SettingsKeys()) {
         if (row.section == section && row.key == key)
@@ -96,10 +96,10 @@ const SettingsKey& keyRow(std::string_view section, std::string_view key)
     throw std::logic_error("no such settings key: " + std::string(key));
 }
 
-Value valueOf(const Settings& settings, std::string_view section, std::string_view key)
+Value ValueOf(const Settings& settings, std::string_view section, std::string_view key)
 {
     return std::visit([&](const auto& field) { return Value(field.ofConst(settings)); },
-                      keyRow(section, key).field);
+                      KeyRow(section, key).field);
 }
 
 constexpr const char* kSaveError = "Error saving INI file or INI file have Read only attribute!";
@@ -111,7 +111,7 @@ TEST(SettingsStore, FirstStartWithoutFileUsesDefaults)
     TemporaryFolder folder;
     ScopedEnvironment home("HOME", "/home/tester");
 
-    const Settings settings = LoadSettings(folder.path() / "corvane.ini");
+    const Settings settings = LoadSettings(folder.Path() / "corvane.ini");
 
     EXPECT_EQ(settings.options.width, 800);
     EXPECT_EQ(settings.options.height, 600);
@@ -171,8 +171,8 @@ TEST(SettingsStore, UnreadableValuesGiveTheDefault)
         text += '=';
         text += c.text;
         SCOPED_TRACE(text);
-        const IniFile ini = IniFile::fromText(text);
-        EXPECT_EQ(valueOf(ReadSettings(ini), c.section, c.key), c.expected);
+        const IniFile ini = IniFile::FromText(text);
+        EXPECT_EQ(ValueOf(ReadSettings(ini), c.section, c.key), c.expected);
     }
 }
 
@@ -182,12 +182,12 @@ TEST(SettingsStore, FirstSaveWritesEveryKeyInOrder)
 {
     TemporaryFolder folder;
     ScopedEnvironment home("HOME", "/home/tester");
-    const fs::path file = folder.path() / "not yet" / "corvane.ini";
+    const fs::path file = folder.Path() / "not yet" / "corvane.ini";
 
     const SaveResult result = SaveSettings(Settings{}, file);
 
     ASSERT_TRUE(result.ok) << result.detail;
-    EXPECT_EQ(readText(file),
+    EXPECT_EQ(ReadText(file),
               "[Options]\n"
               "Color Mode=1\n"
               "Size=0\n"
@@ -311,14 +311,14 @@ TEST(SettingsStore, LookalikeKeysHoldTheirOwnMembers)
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(std::string(e.section) + " " + e.key);
-        EXPECT_EQ(ini.value(e.section, e.key), e.text);
+        EXPECT_EQ(ini.Value(e.section, e.key), e.text);
     }
 }
 
 TEST(SettingsStore, EveryKeyRoundTrips)
 {
     TemporaryFolder folder;
-    const fs::path file = folder.path() / "corvane.ini";
+    const fs::path file = folder.Path() / "corvane.ini";
 
     // A value per key that differs from its default and from every other key's value, so that
     // two rows sharing a key or a member cannot both read back right.
@@ -351,7 +351,7 @@ TEST(SettingsStore, EveryKeyRoundTrips)
 
     for (const SettingsKey& row : SettingsKeys()) {
         SCOPED_TRACE(std::string(row.section) + " " + std::string(row.key));
-        EXPECT_EQ(valueOf(loaded, row.section, row.key), valueOf(saved, row.section, row.key));
+        EXPECT_EQ(ValueOf(loaded, row.section, row.key), ValueOf(saved, row.section, row.key));
     }
     EXPECT_EQ(loaded.recentFiles, saved.recentFiles);
     EXPECT_TRUE(loaded == saved);
@@ -371,15 +371,15 @@ TEST(SettingsStore, RealsAreWrittenShortestWithADecimalPoint)
         settings.options.lineWeightScaleFactor = c.value;
         IniFile ini;
         WriteSettings(settings, ini);
-        EXPECT_EQ(ini.value("Options", "LineWeightScaleFactor"), c.text);
+        EXPECT_EQ(ini.Value("Options", "LineWeightScaleFactor"), c.text);
     }
 }
 
 TEST(SettingsStore, SaveKeepsWhatItDoesNotKnow)
 {
     TemporaryFolder folder;
-    const fs::path file = folder.path() / "corvane.ini";
-    writeText(file,
+    const fs::path file = folder.Path() / "corvane.ini";
+    WriteText(file,
               "; written by hand\n"
               "[Options]\n"
               "Width = 1024\n"
@@ -399,14 +399,14 @@ TEST(SettingsStore, SaveKeepsWhatItDoesNotKnow)
     settings.options.width = 1280;
     ASSERT_TRUE(SaveSettings(settings, file).ok);
 
-    const std::string text = readText(file);
+    const std::string text = ReadText(file);
     EXPECT_TRUE(text.starts_with("; written by hand\n[Options]\nWidth=1280\nHeight = 600\nExperimental=7\n"))
         << text;
     EXPECT_NE(text.find("\n# plug-ins of another tool\n[Plugins]\nPath=/opt/plugins\n"), std::string::npos) << text;
-    const IniFile ini = IniFile::fromText(text);
-    EXPECT_EQ(ini.value("Options", "Color Mode"), "1"); // added to its own section
-    EXPECT_EQ(ini.value("MRUList", "Pinned"), "/pinned.dxf");
-    EXPECT_EQ(ini.value("MRUList", "MRU1"), "/old.dxf");
+    const IniFile ini = IniFile::FromText(text);
+    EXPECT_EQ(ini.Value("Options", "Color Mode"), "1"); // added to its own section
+    EXPECT_EQ(ini.Value("MRUList", "Pinned"), "/pinned.dxf");
+    EXPECT_EQ(ini.Value("MRUList", "MRU1"), "/old.dxf");
 }
 
 // --- Recent files --------------------------------------------------------------------------
@@ -439,24 +439,24 @@ TEST(SettingsStore, AddRecentFileKeepsTheFourLatestOnce)
 TEST(SettingsStore, FifthOpenedFileIsFirstAndTheSecondIsLast)
 {
     TemporaryFolder folder;
-    const fs::path file = folder.path() / "corvane.ini";
+    const fs::path file = folder.Path() / "corvane.ini";
     Settings settings;
     for (const char* path : {"/first.dxf", "/second.dxf", "/third.dxf", "/fourth.dxf", "/fifth.dxf"})
         AddRecentFile(settings.recentFiles, path);
 
     ASSERT_TRUE(SaveSettings(settings, file).ok);
 
-    const IniFile ini = IniFile::fromText(readText(file));
-    EXPECT_EQ(ini.keys("MRUList"), (std::vector<std::string>{"MRU1", "MRU2", "MRU3", "MRU4"}));
-    EXPECT_EQ(ini.value("MRUList", "MRU1"), "/fifth.dxf");
-    EXPECT_EQ(ini.value("MRUList", "MRU4"), "/second.dxf");
+    const IniFile ini = IniFile::FromText(ReadText(file));
+    EXPECT_EQ(ini.Keys("MRUList"), (std::vector<std::string>{"MRU1", "MRU2", "MRU3", "MRU4"}));
+    EXPECT_EQ(ini.Value("MRUList", "MRU1"), "/fifth.dxf");
+    EXPECT_EQ(ini.Value("MRUList", "MRU4"), "/second.dxf");
 }
 
 TEST(SettingsStore, SaveDeletesRecentFileKeysBeyondTheList)
 {
     TemporaryFolder folder;
-    const fs::path file = folder.path() / "corvane.ini";
-    writeText(file,
+    const fs::path file = folder.Path() / "corvane.ini";
+    WriteText(file,
               "[MRUList]\n"
               "MRU1=/a.dxf\n"
               "MRU2=/b.dxf\n"
@@ -469,10 +469,10 @@ TEST(SettingsStore, SaveDeletesRecentFileKeysBeyondTheList)
 
     ASSERT_TRUE(SaveSettings(settings, file).ok);
 
-    const IniFile ini = IniFile::fromText(readText(file));
-    EXPECT_EQ(ini.keys("MRUList"), (std::vector<std::string>{"MRU1", "MRU2", "Pinned"}));
-    EXPECT_EQ(ini.value("MRUList", "MRU1"), "/x.dxf");
-    EXPECT_EQ(ini.value("MRUList", "MRU2"), "/y.dxf");
+    const IniFile ini = IniFile::FromText(ReadText(file));
+    EXPECT_EQ(ini.Keys("MRUList"), (std::vector<std::string>{"MRU1", "MRU2", "Pinned"}));
+    EXPECT_EQ(ini.Value("MRUList", "MRU1"), "/x.dxf");
+    EXPECT_EQ(ini.Value("MRUList", "MRU2"), "/y.dxf");
     EXPECT_EQ(LoadSettings(file).recentFiles, settings.recentFiles);
 }
 
@@ -490,29 +490,29 @@ TEST(SettingsStore, FailedSaveLeavesTheOldFileAlone)
     } cases[] = {
         {"parent is a regular file",
          [](const fs::path& folder) {
-             writeText(folder / "blocker", "old text");
+             WriteText(folder / "blocker", "old text");
              return Paths{folder / "blocker" / "corvane.ini", folder / "blocker"};
          }},
         // Made read-only by the user to freeze the settings; binds root too.
         {"file without write permission",
          [](const fs::path& folder) {
-             writeText(folder / "corvane.ini", "[Options]\nWidth=1\n");
+             WriteText(folder / "corvane.ini", "[Options]\nWidth=1\n");
              fs::permissions(folder / "corvane.ini", fs::perms::owner_read | fs::perms::group_read);
              return Paths{folder / "corvane.ini", folder / "corvane.ini"};
          }},
         {"settings path is a folder",
          [](const fs::path& folder) {
              fs::create_directory(folder / "corvane.ini");
-             writeText(folder / "corvane.ini" / "inside", "old text");
+             WriteText(folder / "corvane.ini" / "inside", "old text");
              return Paths{folder / "corvane.ini", folder / "corvane.ini" / "inside"};
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TemporaryFolder folder;
-        const Paths paths = c.setUp(folder.path());
-        const auto listing = folderListing(folder.path());
-        const std::string before = readText(paths.witness);
+        const Paths paths = c.setUp(folder.Path());
+        const auto listing = FolderListing(folder.Path());
+        const std::string before = ReadText(paths.witness);
         ASSERT_FALSE(before.empty());
 
         const SaveResult result = SaveSettings(Settings{}, paths.settings);
@@ -520,8 +520,8 @@ TEST(SettingsStore, FailedSaveLeavesTheOldFileAlone)
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.message, kSaveError);
         EXPECT_FALSE(result.detail.empty());
-        EXPECT_EQ(folderListing(folder.path()), listing); // no temporary file left behind
-        EXPECT_EQ(readText(paths.witness), before);
+        EXPECT_EQ(FolderListing(folder.Path()), listing); // no temporary file left behind
+        EXPECT_EQ(ReadText(paths.witness), before);
     }
 }
 
@@ -529,12 +529,12 @@ TEST(SettingsStore, SaveUnderARegularFileFails)
 {
     // A path under a regular file cannot be written by anyone, root included.
     TemporaryFolder folder;
-    writeText(folder.path() / "plain", "not a folder\n");
-    const SaveResult result = SaveSettings(Settings{}, folder.path() / "plain" / "corvane.ini");
+    WriteText(folder.Path() / "plain", "not a folder\n");
+    const SaveResult result = SaveSettings(Settings{}, folder.Path() / "plain" / "corvane.ini");
     EXPECT_EQ(result.message, kSaveError);
     EXPECT_FALSE(result.detail.empty());
-    EXPECT_EQ(readText(folder.path() / "plain"), "not a folder\n");
-    EXPECT_EQ(folderListing(folder.path()), std::vector<std::string>{"plain"});
+    EXPECT_EQ(ReadText(folder.Path() / "plain"), "not a folder\n");
+    EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"plain"});
 }
 
 TEST(SettingsStore, SaveIntoReadOnlyFolderFails)
@@ -543,25 +543,25 @@ TEST(SettingsStore, SaveIntoReadOnlyFolderFails)
         GTEST_SKIP() << "folder permissions do not bind root; SettingsStore.SaveUnderARegularFileFails covers "
                         "an unwritable place as root";
     TemporaryFolder folder;
-    const fs::path file = folder.path() / "corvane.ini";
-    writeText(file, "[Options]\nWidth=1\n");
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path file = folder.Path() / "corvane.ini";
+    WriteText(file, "[Options]\nWidth=1\n");
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
 
     const SaveResult result = SaveSettings(Settings{}, file);
 
-    fs::permissions(folder.path(), fs::perms::owner_all);
+    fs::permissions(folder.Path(), fs::perms::owner_all);
     EXPECT_EQ(result.message, kSaveError);
-    EXPECT_EQ(readText(file), "[Options]\nWidth=1\n");
-    EXPECT_EQ(folderListing(folder.path()), std::vector<std::string>{"corvane.ini"});
+    EXPECT_EQ(ReadText(file), "[Options]\nWidth=1\n");
+    EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"corvane.ini"});
 }
 
 TEST(SettingsStore, SaveKeepsPermissionsAndLinks)
 {
     TemporaryFolder folder;
-    const fs::path real = folder.path() / "dotfiles" / "corvane.ini";
-    const fs::path link = folder.path() / "corvane.ini";
+    const fs::path real = folder.Path() / "dotfiles" / "corvane.ini";
+    const fs::path link = folder.Path() / "corvane.ini";
     fs::create_directory(real.parent_path());
-    writeText(real, "[Options]\nWidth=1\n");
+    WriteText(real, "[Options]\nWidth=1\n");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(real, link);
 
@@ -595,11 +595,11 @@ TEST(SettingsLocation, ChoosesOverrideThenPortableThenXdg)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TemporaryFolder folder;
-        const fs::path bin = folder.path() / "bin";
-        const fs::path home = folder.path() / "home";
+        const fs::path bin = folder.Path() / "bin";
+        const fs::path home = folder.Path() / "home";
         fs::create_directory(bin);
         if (c.besideExecutable)
-            writeText(bin / "corvane.ini", "");
+            WriteText(bin / "corvane.ini", "");
         ScopedEnvironment override("CORVANE_INI", c.corvaneIni);
         ScopedEnvironment xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
         ScopedEnvironment homeVariable("HOME", home.string());

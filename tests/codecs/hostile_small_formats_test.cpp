@@ -25,25 +25,25 @@ using namespace test;
 // Little-endian fields, big-endian where a format wants them, and text.
 class Builder {
 public:
-    Builder &u8(unsigned v)
+    Builder &U8(unsigned v)
     {
         m_bytes.push_back(static_cast<std::uint8_t>(v));
         return *this;
     }
-    Builder &u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
-    Builder &u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Builder &u32be(std::uint32_t v) { return u8(v >> 24).u8(v >> 16 & 0xFF).u8(v >> 8 & 0xFF).u8(v & 0xFF); }
-    Builder &text(std::string_view t)
+    Builder &U16(unsigned v) { return U8(v & 0xFF).U8(v >> 8 & 0xFF); }
+    Builder &U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+    Builder &U32Be(std::uint32_t v) { return U8(v >> 24).U8(v >> 16 & 0xFF).U8(v >> 8 & 0xFF).U8(v & 0xFF); }
+    Builder &Text(std::string_view t)
     {
         m_bytes.insert(m_bytes.end(), t.begin(), t.end());
         return *this;
     }
-    Builder &fill(std::size_t count, unsigned value)
+    Builder &Fill(std::size_t count, unsigned value)
     {
         m_bytes.insert(m_bytes.end(), count, static_cast<std::uint8_t>(value));
         return *this;
     }
-    Builder &bytes(const Bytes &b)
+    Builder &Append(const Bytes &b)
     {
         m_bytes.insert(m_bytes.end(), b.begin(), b.end());
         return *this;
@@ -60,57 +60,57 @@ Bytes Bmp(std::int32_t width, std::int32_t height, int bits, int compression, co
           std::uint32_t coloursUsed = 0, int palette = 0, std::optional<std::uint32_t> pixelsAt = std::nullopt)
 {
     Builder b;
-    b.text("BM").u32(0).u32(0).u32(pixelsAt.value_or(14 + 40 + 4 * palette));
-    b.u32(40).u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)).u16(1).u16(bits);
-    b.u32(compression).u32(pixels.size()).u32(0).u32(0).u32(coloursUsed).u32(0);
+    b.Text("BM").U32(0).U32(0).U32(pixelsAt.value_or(14 + 40 + 4 * palette));
+    b.U32(40).U32(static_cast<std::uint32_t>(width)).U32(static_cast<std::uint32_t>(height)).U16(1).U16(bits);
+    b.U32(compression).U32(pixels.size()).U32(0).U32(0).U32(coloursUsed).U32(0);
     for (int i = 0; i < palette; ++i)
-        b.u8(i * 60).u8(i * 60).u8(i * 60).u8(0);
-    return b.bytes(pixels);
+        b.U8(i * 60).U8(i * 60).U8(i * 60).U8(0);
+    return b.Append(pixels);
 }
 
 Bytes PcxHeader(int width, int height, int bits, int planes, int bytesPerLine, int encoding = 1)
 {
     Builder b;
-    b.u8(10).u8(5).u8(encoding).u8(bits).u16(0).u16(0).u16(width - 1).u16(height - 1).u16(72).u16(72);
-    b.fill(48, 0).u8(0).u8(planes).u16(bytesPerLine).u16(1).u16(0).u16(0).fill(54, 0);
+    b.U8(10).U8(5).U8(encoding).U8(bits).U16(0).U16(0).U16(width - 1).U16(height - 1).U16(72).U16(72);
+    b.Fill(48, 0).U8(0).U8(planes).U16(bytesPerLine).U16(1).U16(0).U16(0).Fill(54, 0);
     return b;
 }
 
 Bytes Tga(int type, int width, int height, int bits, const Bytes &data, int mapLength = 0, int mapBits = 0)
 {
     Builder b;
-    b.u8(0).u8(mapLength > 0 ? 1 : 0).u8(type).u16(0).u16(mapLength).u8(mapBits);
-    b.u16(0).u16(0).u16(width).u16(height).u8(bits).u8(0);
-    return b.bytes(data);
+    b.U8(0).U8(mapLength > 0 ? 1 : 0).U8(type).U16(0).U16(mapLength).U8(mapBits);
+    b.U16(0).U16(0).U16(width).U16(height).U8(bits).U8(0);
+    return b.Append(data);
 }
 
 Bytes Dcx(const std::vector<std::uint32_t> &offsets, const Bytes &rest)
 {
     Builder b;
-    b.u32(987654321);
+    b.U32(987654321);
     for (std::uint32_t offset : offsets)
-        b.u32(offset);
-    return b.bytes(rest);
+        b.U32(offset);
+    return b.Append(rest);
 }
 
 // An icon directory of one entry pointing at `data` (or at `offset` when given).
 Bytes Icon(const Bytes &data, std::optional<std::uint32_t> offset = std::nullopt, int count = 1)
 {
     Builder b;
-    b.u16(0).u16(1).u16(count);
-    b.u8(16).u8(16).u8(0).u8(0).u16(1).u16(32).u32(data.size()).u32(offset.value_or(22));
-    return b.bytes(data);
+    b.U16(0).U16(1).U16(count);
+    b.U8(16).U8(16).U8(0).U8(0).U16(1).U16(32).U32(data.size()).U32(offset.value_or(22));
+    return b.Append(data);
 }
 
 Bytes PngHeaderOnly(std::uint32_t width, std::uint32_t height)
 {
     Builder b;
-    b.u8(0x89).text("PNG\r\n").u8(0x1A).u8('\n');
-    b.u32be(13).text("IHDR").u32be(width).u32be(height).u8(8).u8(6).u8(0).u8(0).u8(0).u32be(0);
+    b.U8(0x89).Text("PNG\r\n").U8(0x1A).U8('\n');
+    b.U32Be(13).Text("IHDR").U32Be(width).U32Be(height).U8(8).U8(6).U8(0).U8(0).U8(0).U32Be(0);
     return b;
 }
 
-Bytes Text(std::string_view t) { return Builder().text(t); }
+Bytes Text(std::string_view t) { return Builder().Text(t); }
 
 struct Hostile {
     std::string name;
@@ -123,26 +123,26 @@ struct Hostile {
 
 std::vector<Hostile> Cases()
 {
-    Bytes rleTruncated = Builder().u8(3).u8(1).u8(0).u8(0).u8(2).u8(2);
+    Bytes rleTruncated = Builder().U8(3).U8(1).U8(0).U8(0).U8(2).U8(2);
     return {
         // BMP
         {"bmp of 65535 x 65535 pixels in a few bytes", "bmp", Bmp(65535, 65535, 24, 0, Bytes(10, 0)),
          "larger than the 400 million pixels"},
         {"bmp of 20000 x 20000 in a few bytes", "bmp", Bmp(20000, 20000, 1, 0, Bytes(10, 0)), "bytes of the file can hold"},
-        {"bmp rle8 of 20000 x 20000 in a few bytes", "bmp", Bmp(20000, 20000, 8, 1, Builder().u8(0).u8(1), 0, 2),
+        {"bmp rle8 of 20000 x 20000 in a few bytes", "bmp", Bmp(20000, 20000, 8, 1, Builder().U8(0).U8(1), 0, 2),
          "bytes of the file can hold"},
-        {"bmp rle8 that ends at once", "bmp", Bmp(100, 100, 8, 1, Builder().u8(0).u8(1), 0, 2), "", {100, 100}},
+        {"bmp rle8 that ends at once", "bmp", Bmp(100, 100, 8, 1, Builder().U8(0).U8(1), 0, 2), "", {100, 100}},
         {"bmp pixels cut short", "bmp", Bmp(64, 8, 8, 0, Bytes(100, 1), 0, 2), "the pixel data needs"},
         {"bmp rle8 runs past the end of rows and picture", "bmp",
-         Bmp(3, 2, 8, 1, Builder().u8(200).u8(1).u8(0).u8(0).u8(0).u8(2).u8(250).u8(250).u8(9).u8(1).u8(0).u8(1), 0, 2),
+         Bmp(3, 2, 8, 1, Builder().U8(200).U8(1).U8(0).U8(0).U8(0).U8(2).U8(250).U8(250).U8(9).U8(1).U8(0).U8(1), 0, 2),
          "", {3, 2}},
         {"bmp rle8 that stops before its end mark", "bmp", Bmp(3, 4, 8, 1, rleTruncated, 0, 2), "before its end mark"},
-        {"bmp rle8 stored stretch past the end of the file", "bmp", Bmp(8, 1, 8, 1, Builder().u8(0).u8(200).u8(1), 0, 2),
+        {"bmp rle8 stored stretch past the end of the file", "bmp", Bmp(8, 1, 8, 1, Builder().U8(0).U8(200).U8(1), 0, 2),
          "passes the end of the file"},
-        {"bmp palette indexes beyond the palette", "bmp", Bmp(4, 1, 8, 0, Builder().u8(0).u8(1).u8(200).u8(255), 2, 2),
+        {"bmp palette indexes beyond the palette", "bmp", Bmp(4, 1, 8, 0, Builder().U8(0).U8(1).U8(200).U8(255), 2, 2),
          "", {4, 1}},
         {"bmp colours used beyond 256", "bmp", Bmp(1, 1, 8, 0, Bytes(4, 0), 0xFFFFFFFF, 2), "", {1, 1}},
-        {"bmp header size of 4 GB", "bmp", Builder().text("BM").u32(0).u32(0).u32(54).u32(0xFFFFFFFF).fill(40, 0),
+        {"bmp header size of 4 GB", "bmp", Builder().Text("BM").U32(0).U32(0).U32(54).U32(0xFFFFFFFF).Fill(40, 0),
          "header size"},
         {"bmp height of -2^31", "bmp", Bmp(1, INT_MIN, 24, 0, Bytes(4, 0)), "height is not valid"},
         {"bmp width of 0", "bmp", Bmp(0, 5, 24, 0, Bytes(4, 0)), "not valid"},
@@ -150,25 +150,25 @@ std::vector<Hostile> Cases()
         {"bmp bit fields at 24 bits", "bmp", Bmp(1, 1, 24, 3, Bytes(16, 0)), "colour masks"},
         {"bmp without bits per pixel", "bmp", Bmp(1, 1, 0, 0, Bytes(4, 0)), "not a BMP depth"},
         {"bmp holding a PNG", "bmp", Bmp(1, 1, 0, 5, Bytes(4, 0)), "not supported"},
-        {"bmp that stops in the header", "bmp", Builder().text("BM").u32(0).u32(0).u32(54).u32(40).u32(5),
+        {"bmp that stops in the header", "bmp", Builder().Text("BM").U32(0).U32(0).U32(54).U32(40).U32(5),
          "ends inside the bitmap header"},
         // PCX
         {"pcx of 65535 x 65535 pixels in a few bytes", "pcx",
-         Builder().bytes(PcxHeader(65535, 65535, 8, 1, 65535)).fill(20, 0), "larger than the 400 million pixels"},
-        {"pcx lines too short for the width", "pcx", Builder().bytes(PcxHeader(100, 1, 8, 1, 10)).fill(20, 0),
+         Builder().Append(PcxHeader(65535, 65535, 8, 1, 65535)).Fill(20, 0), "larger than the 400 million pixels"},
+        {"pcx lines too short for the width", "pcx", Builder().Append(PcxHeader(100, 1, 8, 1, 10)).Fill(20, 0),
          "cannot hold 100 pixels"},
-        {"pcx run-length data cut short", "pcx", Builder().bytes(PcxHeader(16, 16, 8, 3, 16)).u8(0xFF).u8(1),
+        {"pcx run-length data cut short", "pcx", Builder().Append(PcxHeader(16, 16, 8, 3, 16)).U8(0xFF).U8(1),
          "ends at line"},
-        {"pcx made of empty runs", "pcx", Builder().bytes(PcxHeader(64, 64, 8, 1, 64)).fill(4000, 0xC0),
+        {"pcx made of empty runs", "pcx", Builder().Append(PcxHeader(64, 64, 8, 1, 64)).Fill(4000, 0xC0),
          "ends at line"},
-        {"pcx with 7 planes", "pcx", Builder().bytes(PcxHeader(4, 4, 8, 7, 4)).fill(20, 0), "not a PCX layout"},
+        {"pcx with 7 planes", "pcx", Builder().Append(PcxHeader(4, 4, 8, 7, 4)).Fill(20, 0), "not a PCX layout"},
         {"pcx window inside out", "pcx",
-         Builder().u8(10).u8(5).u8(1).u8(8).u16(10).u16(0).u16(5).u16(0).fill(116, 0), "inside out"},
+         Builder().U8(10).U8(5).U8(1).U8(8).U16(10).U16(0).U16(5).U16(0).Fill(116, 0), "inside out"},
         // DCX
         {"dcx page inside the page table", "dcx", Dcx({8, 0}, PcxHeader(1, 1, 8, 1, 2)), "inside the page table"},
         {"dcx page pointing at the file's start", "dcx", Dcx({0x10, 4, 0}, PcxHeader(1, 1, 8, 1, 2)),
          "inside the page table"},
-        {"dcx two pages at one place", "dcx", Dcx({16, 16, 0}, Builder().bytes(PcxHeader(1, 1, 8, 1, 2)).fill(4, 0)),
+        {"dcx two pages at one place", "dcx", Dcx({16, 16, 0}, Builder().Append(PcxHeader(1, 1, 8, 1, 2)).Fill(4, 0)),
          "starts where an earlier page does"},
         {"dcx page past the end", "dcx", Dcx({1000000, 0}, {}), "past the end of the file"},
         {"dcx table without its end", "dcx", Dcx({}, Bytes(100, 0xFF)), "ends inside the DCX page table"},
@@ -180,12 +180,12 @@ std::vector<Hostile> Cases()
          "larger than the 400 million pixels"},
         {"tga rle of 20000 x 20000 in a few bytes", "tga", Tga(10, 20000, 20000, 24, Bytes(10, 0xFF)),
          "bytes of the file can hold"},
-        {"tga run-length packet past the end", "tga", Tga(10, 4, 4, 24, Builder().u8(0x8F).u8(1).u8(2)),
+        {"tga run-length packet past the end", "tga", Tga(10, 4, 4, 24, Builder().U8(0x8F).U8(1).U8(2)),
          "run-length data ends"},
-        {"tga stored packet past the end", "tga", Tga(10, 4, 4, 24, Builder().u8(0x0F).fill(9, 1)),
+        {"tga stored packet past the end", "tga", Tga(10, 4, 4, 24, Builder().U8(0x0F).Fill(9, 1)),
          "run-length data ends"},
         {"tga colour map cut short", "tga", Tga(1, 2, 2, 8, Bytes(5, 0), 256, 24), "ends inside the colour map"},
-        {"tga indexes outside the colour map", "tga", Tga(1, 2, 1, 8, Builder().u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(1).u8(250), 2, 24),
+        {"tga indexes outside the colour map", "tga", Tga(1, 2, 1, 8, Builder().U8(0).U8(0).U8(255).U8(255).U8(0).U8(0).U8(1).U8(250), 2, 24),
          "", {2, 1}},
         {"tga huffman type", "tga", Tga(32, 2, 2, 8, Bytes(10, 0)), "not supported"},
         {"tga 8 bits of true colour", "tga", Tga(2, 2, 2, 8, Bytes(10, 0)), "do not fit"},
@@ -202,25 +202,25 @@ std::vector<Hostile> Cases()
         {"ppm header without its last space", "ppm", Text("P6 1 1 255"), "does not end"},
         {"pgm made of comments", "pgm", Text("P5 #\n#\n#\n#\n"), "no valid width"},
         // WBMP
-        {"wbmp of 65535 x 65535 pixels in a few bytes", "wbmp", Builder().u8(0).u8(0).u8(0x83).u8(0xFF).u8(0x7F).u8(0x83)
-                                                                     .u8(0xFF).u8(0x7F).fill(10, 0),
+        {"wbmp of 65535 x 65535 pixels in a few bytes", "wbmp", Builder().U8(0).U8(0).U8(0x83).U8(0xFF).U8(0x7F).U8(0x83)
+                                                                     .U8(0xFF).U8(0x7F).Fill(10, 0),
          "larger than the 400 million pixels"},
-        {"wbmp endless size", "wbmp", Builder().u8(0).u8(0).fill(10, 0x80), "no valid width"},
-        {"wbmp of another type", "wbmp", Builder().u8(1).u8(0).u8(1).u8(1).u8(0), "only type 0"},
-        {"wbmp cut short", "wbmp", Builder().u8(0).u8(0).u8(8).u8(4).u8(0), "the WBMP data needs"},
+        {"wbmp endless size", "wbmp", Builder().U8(0).U8(0).Fill(10, 0x80), "no valid width"},
+        {"wbmp of another type", "wbmp", Builder().U8(1).U8(0).U8(1).U8(1).U8(0), "only type 0"},
+        {"wbmp cut short", "wbmp", Builder().U8(0).U8(0).U8(8).U8(4).U8(0), "the WBMP data needs"},
         // Icons
-        {"ico of 65535 entries in a short file", "ico", Builder().u16(0).u16(1).u16(65535).fill(20, 0),
+        {"ico of 65535 entries in a short file", "ico", Builder().U16(0).U16(1).U16(65535).Fill(20, 0),
          "ends inside the icon directory"},
         {"ico entry outside the file", "ico", Icon(Bytes(40, 0), 1000000), "none of the 1 pictures"},
         {"ico png entry claiming 65535 x 65535", "ico", Icon(PngHeaderOnly(65535, 65535)),
          "larger than the 400 million pixels"},
         {"ico png entry that is not whole", "ico", Icon(PngHeaderOnly(16, 16)), "cannot be decoded"},
         {"ico bitmap entry of 20000 x 20000", "ico",
-         Icon(Builder().u32(40).u32(20000).u32(40000).u16(1).u16(32).fill(24, 0).fill(16, 0)),
+         Icon(Builder().U32(40).U32(20000).U32(40000).U16(1).U16(32).Fill(24, 0).Fill(16, 0)),
          "bytes of the file can hold"},
-        {"ico bitmap entry cut short", "ico", Icon(Builder().u32(40).u32(16).u32(32).u16(1).u16(32).fill(24, 0)),
+        {"ico bitmap entry cut short", "ico", Icon(Builder().U32(40).U32(16).U32(32).U16(1).U16(32).Fill(24, 0)),
          "the pixel data needs"},
-        {"ico of no entries", "ico", Builder().u16(0).u16(1).u16(0), "holds no pictures"},
+        {"ico of no entries", "ico", Builder().U16(0).U16(1).U16(0), "holds no pictures"},
     };
 }
 
@@ -254,26 +254,26 @@ TEST(HostileSmallFormats, ClearErrorsOrPicturesOfTheClaimedSize)
         SCOPED_TRACE(c.name);
         const ImageCodec *codec = FindCodecByExtension(c.extension);
         ASSERT_NE(codec, nullptr);
-        const fs::path file = folder.path() / ("hostile." + c.extension);
+        const fs::path file = folder.Path() / ("hostile." + c.extension);
         WriteBytes(file, c.bytes);
         QImage image(3, 3, QImage::Format_RGB888);
         image.fill(Qt::red);
         ImageResolution resolution{11, 11};
-        const CodecResult result = codec->read(file, 0, image, resolution);
+        const CodecResult result = codec->Read(file, 0, image, resolution);
         if (c.error.empty()) {
-            ASSERT_TRUE(result.ok()) << result.message();
+            ASSERT_TRUE(result.Ok()) << result.Message();
             EXPECT_EQ(image.size(), c.size);
             continue;
         }
-        ASSERT_FALSE(result.ok()) << "read as " << image.width() << " x " << image.height();
-        const std::string message = result.message();
+        ASSERT_FALSE(result.Ok()) << "read as " << image.width() << " x " << image.height();
+        const std::string message = result.Message();
         EXPECT_NE(message.find(c.error), std::string::npos) << message;
         EXPECT_EQ(message.rfind(file.string(), 0), 0u) << "the message names the file: " << message;
         // A failed read leaves the caller's picture and resolution alone.
         EXPECT_EQ(image.size(), QSize(3, 3));
         EXPECT_EQ(resolution, (ImageResolution{11, 11}));
         // The header alone may or may not give a size; asking must be as safe as reading.
-        (void)codec->probe(file);
+        (void)codec->Probe(file);
     }
 }
 
@@ -299,20 +299,20 @@ TEST(HostileSmallFormats, WritersRefusePicturesTheirHeadersCannotHold)
         picture.fill(0);
         WriteParameters parameters;
         c.parameters(parameters);
-        const fs::path file = folder.path() / c.file;
-        const CodecResult result = FindCodecByExtension(file.extension().string())->write(picture, {}, file, parameters);
-        ASSERT_FALSE(result.ok());
-        EXPECT_NE(result.message().find(c.error), std::string::npos) << result.message();
+        const fs::path file = folder.Path() / c.file;
+        const CodecResult result = FindCodecByExtension(file.extension().string())->Write(picture, {}, file, parameters);
+        ASSERT_FALSE(result.Ok());
+        EXPECT_NE(result.Message().find(c.error), std::string::npos) << result.Message();
         EXPECT_FALSE(fs::exists(file));
     }
     // The Windows header holds it.
     QImage tall(3, 65577, QImage::Format_Grayscale8);
     tall.fill(0);
-    const fs::path bmp = folder.path() / "tall.bmp";
-    ASSERT_TRUE(FindCodecByExtension("bmp")->write(tall, {}, bmp, {}).ok());
+    const fs::path bmp = folder.Path() / "tall.bmp";
+    ASSERT_TRUE(FindCodecByExtension("bmp")->Write(tall, {}, bmp, {}).Ok());
     QImage back;
     ImageResolution resolution;
-    ASSERT_TRUE(FindCodecByExtension("bmp")->read(bmp, 0, back, resolution).ok());
+    ASSERT_TRUE(FindCodecByExtension("bmp")->Read(bmp, 0, back, resolution).Ok());
     EXPECT_EQ(back.size(), tall.size());
 }
 
@@ -320,26 +320,26 @@ TEST(HostileSmallFormats, WritersRefusePicturesTheirHeadersCannotHold)
 TEST(HostileSmallFormats, IndexesPastThePaletteAreBlack)
 {
     TemporaryFolder folder;
-    const fs::path bmp = folder.path() / "indexes.bmp";
-    WriteBytes(bmp, Bmp(4, 1, 8, 0, Builder().u8(0).u8(1).u8(200).u8(255), 2, 2));
+    const fs::path bmp = folder.Path() / "indexes.bmp";
+    WriteBytes(bmp, Bmp(4, 1, 8, 0, Builder().U8(0).U8(1).U8(200).U8(255), 2, 2));
     QImage image;
     ImageResolution resolution;
-    ASSERT_TRUE(FindCodecByExtension("bmp")->read(bmp, 0, image, resolution).ok());
+    ASSERT_TRUE(FindCodecByExtension("bmp")->Read(bmp, 0, image, resolution).Ok());
     EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(1, 0), qRgb(60, 60, 60));
     EXPECT_EQ(image.pixel(2, 0), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(3, 0), qRgb(0, 0, 0));
 
-    const fs::path tga = folder.path() / "indexes.tga";
+    const fs::path tga = folder.Path() / "indexes.tga";
     // Entry 0 red, entry 1 blue (stored blue, green, red); the pixels are 1 and 250.
-    WriteBytes(tga, Tga(1, 2, 1, 8, Builder().u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(1).u8(250), 2, 24));
-    ASSERT_TRUE(FindCodecByExtension("tga")->read(tga, 0, image, resolution).ok());
+    WriteBytes(tga, Tga(1, 2, 1, 8, Builder().U8(0).U8(0).U8(255).U8(255).U8(0).U8(0).U8(1).U8(250), 2, 24));
+    ASSERT_TRUE(FindCodecByExtension("tga")->Read(tga, 0, image, resolution).Ok());
     EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 0));
 
-    const fs::path pgm = folder.path() / "above.pgm";
+    const fs::path pgm = folder.Path() / "above.pgm";
     WriteBytes(pgm, Text("P2 2 1 100\n50 5000\n"));
-    ASSERT_TRUE(FindCodecByExtension("pgm")->read(pgm, 0, image, resolution).ok());
+    ASSERT_TRUE(FindCodecByExtension("pgm")->Read(pgm, 0, image, resolution).Ok());
     EXPECT_EQ(qGray(image.pixel(0, 0)), 128);
     EXPECT_EQ(qGray(image.pixel(1, 0)), 255);
 }

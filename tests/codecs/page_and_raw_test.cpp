@@ -89,16 +89,16 @@ TEST(PageWriters, PdfAndPostScriptPagesShowThePictureAtItsResolution)
     test::MissingTools missing;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path path = folder.path() / c.file;
+        const fs::path path = folder.Path() / c.file;
         WriteParameters parameters;
         parameters.colourDepth = c.depth;
         // 120 x 80 pixels at 128 dpi: a page of 0.9375 x 0.625 inch, 67.5 x 45 points.
         const CodecResult saved = SaveImageFile(picture, {128, 128}, path, parameters);
-        ASSERT_TRUE(saved.ok()) << saved.message();
+        ASSERT_TRUE(saved.Ok()) << saved.Message();
         auto fill = [&](std::string command) {
-            const fs::path out = folder.path() / "rendered.png";
+            const fs::path out = folder.Path() / "rendered.png";
             for (auto [key, value] : {std::pair<std::string, std::string>{"{in}", Quoted(path.string())},
-                                      {"{outbase}", Quoted((folder.path() / "rendered").string())},
+                                      {"{outbase}", Quoted((folder.Path() / "rendered").string())},
                                       {"{out}", Quoted(out.string())}}) {
                 for (size_t at = command.find(key); at != std::string::npos; at = command.find(key))
                     command.replace(at, key.size(), value);
@@ -113,10 +113,10 @@ TEST(PageWriters, PdfAndPostScriptPagesShowThePictureAtItsResolution)
         }
         if (c.render.empty() || !missing.Has(c.renderer))
             continue;
-        fs::remove(folder.path() / "rendered.png");
+        fs::remove(folder.Path() / "rendered.png");
         ASSERT_TRUE(RunTool(fill(c.render)).has_value());
         // Rendered at 128 dpi, the page is 120 x 80 pixels again.
-        const QImage rendered(QString::fromStdString((folder.path() / "rendered.png").string()));
+        const QImage rendered(QString::fromStdString((folder.Path() / "rendered.png").string()));
         ASSERT_FALSE(rendered.isNull());
         EXPECT_EQ(rendered.size(), picture.size());
         // Renderers smooth the edges between the quarters; everything else must match.
@@ -166,11 +166,11 @@ TEST(CameraRaw, ARawFileIsDevelopedAndNonsenseIsRefused)
 {
     test::TemporaryFolder folder;
     // Named as a Nikon file: it starts like a TIFF, and the extension sends it to LibRaw.
-    const fs::path raw = folder.path() / "tiny.nef";
+    const fs::path raw = folder.Path() / "tiny.nef";
     WriteTinyDng(raw);
     RasterPicture picture;
     const CodecResult opened = OpenRasterPicture(raw, 0, picture);
-    ASSERT_TRUE(opened.ok()) << opened.message();
+    ASSERT_TRUE(opened.Ok()) << opened.Message();
     EXPECT_EQ(picture.format, "Camera RAW");
     ASSERT_GE(picture.image.width(), 8);
     ASSERT_GE(picture.image.height(), 8);
@@ -178,12 +178,12 @@ TEST(CameraRaw, ARawFileIsDevelopedAndNonsenseIsRefused)
     const QColor right = picture.image.pixelColor(picture.image.width() - 3, picture.image.height() / 2);
     EXPECT_GT(left.lightness(), right.lightness() + 40) << "the bright half stays bright";
 
-    const fs::path nonsense = folder.path() / "broken.cr2";
+    const fs::path nonsense = folder.Path() / "broken.cr2";
     std::ofstream(nonsense, std::ios::binary) << std::string(2000, 'x');
     const CodecResult refused = OpenRasterPicture(nonsense, 0, picture);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.message().rfind(nonsense.string() + ": ", 0), 0u) << refused.message();
-    EXPECT_NE(refused.message().find("LibRaw"), std::string::npos) << refused.message();
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.Message().rfind(nonsense.string() + ": ", 0), 0u) << refused.Message();
+    EXPECT_NE(refused.Message().find("LibRaw"), std::string::npos) << refused.Message();
 }
 
 } // namespace

@@ -48,7 +48,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 using test::TemporaryFolder;
 
-WriteParameters withLevel(int level, std::string description = {})
+WriteParameters WithLevel(int level, std::string description = {})
 {
     WriteParameters parameters;
     parameters.pngCompressionLevel = level;
@@ -56,19 +56,19 @@ WriteParameters withLevel(int level, std::string description = {})
     return parameters;
 }
 
-Bytes readFile(const fs::path &path)
+Bytes ReadFile(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const fs::path &path, const Bytes &bytes)
+void WriteFile(const fs::path &path, const Bytes &bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::set<std::string> namesIn(const fs::path &folder)
+std::set<std::string> NamesIn(const fs::path &folder)
 {
     std::set<std::string> names;
     for (const auto &entry : fs::directory_iterator(folder))
@@ -82,13 +82,13 @@ std::set<std::string> namesIn(const fs::path &folder)
 
 const Bytes kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-void putBigEndian32(Bytes &out, std::uint32_t value)
+void PutBigEndian32(Bytes &out, std::uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(std::uint8_t(value >> shift));
 }
 
-std::uint32_t bigEndian32(const std::uint8_t *p)
+std::uint32_t BigEndian32(const std::uint8_t *p)
 {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
@@ -100,35 +100,35 @@ struct Chunk {
     bool crcMatches = true;
 };
 
-Bytes serialise(const std::vector<Chunk> &chunks)
+Bytes Serialise(const std::vector<Chunk> &chunks)
 {
     Bytes out = kSignature;
     for (const Chunk &chunk : chunks) {
-        putBigEndian32(out, std::uint32_t(chunk.data.size()));
+        PutBigEndian32(out, std::uint32_t(chunk.data.size()));
         Bytes typeAndData(chunk.type.begin(), chunk.type.end());
         typeAndData.insert(typeAndData.end(), chunk.data.begin(), chunk.data.end());
         out.insert(out.end(), typeAndData.begin(), typeAndData.end());
-        putBigEndian32(out, std::uint32_t(crc32(0, typeAndData.data(), uInt(typeAndData.size()))));
+        PutBigEndian32(out, std::uint32_t(crc32(0, typeAndData.data(), uInt(typeAndData.size()))));
     }
     return out;
 }
 
 // The chunks of a PNG file, each with its CRC checked; empty when the structure is broken.
-std::vector<Chunk> chunksOf(const Bytes &file)
+std::vector<Chunk> ChunksOf(const Bytes &file)
 {
     std::vector<Chunk> chunks;
     if (file.size() < 8 || !std::equal(kSignature.begin(), kSignature.end(), file.begin()))
         return {};
     size_t at = 8;
     while (at + 12 <= file.size()) {
-        const std::uint32_t length = bigEndian32(&file[at]);
+        const std::uint32_t length = BigEndian32(&file[at]);
         if (at + 12 + length > file.size())
             return {};
         Chunk chunk;
         chunk.offset = at;
         chunk.type.assign(reinterpret_cast<const char *>(&file[at + 4]), 4);
         chunk.data.assign(file.begin() + std::ptrdiff_t(at + 8), file.begin() + std::ptrdiff_t(at + 8 + length));
-        chunk.crcMatches = crc32(0, &file[at + 4], uInt(length + 4)) == bigEndian32(&file[at + 8 + length]);
+        chunk.crcMatches = crc32(0, &file[at + 4], uInt(length + 4)) == BigEndian32(&file[at + 8 + length]);
         chunks.push_back(std::move(chunk));
         at += 12 + length;
     }
@@ -137,13 +137,13 @@ std::vector<Chunk> chunksOf(const Bytes &file)
     return chunks;
 }
 
-const Chunk *findChunk(const std::vector<Chunk> &chunks, const std::string &type)
+const Chunk *FindChunk(const std::vector<Chunk> &chunks, const std::string &type)
 {
     const auto found = std::find_if(chunks.begin(), chunks.end(), [&](const Chunk &c) { return c.type == type; });
     return found == chunks.end() ? nullptr : &*found;
 }
 
-Bytes concatenatedIdat(const std::vector<Chunk> &chunks)
+Bytes ConcatenatedIdat(const std::vector<Chunk> &chunks)
 {
     Bytes data;
     for (const Chunk &chunk : chunks) {
@@ -153,7 +153,7 @@ Bytes concatenatedIdat(const std::vector<Chunk> &chunks)
     return data;
 }
 
-Bytes deflate(const Bytes &raw)
+Bytes Deflate(const Bytes &raw)
 {
     uLongf size = compressBound(uLong(raw.size()));
     Bytes out(size);
@@ -163,7 +163,7 @@ Bytes deflate(const Bytes &raw)
     return out;
 }
 
-Bytes inflate(const Bytes &compressed, size_t expectedSize)
+Bytes Inflate(const Bytes &compressed, size_t expectedSize)
 {
     Bytes out(expectedSize);
     uLongf size = uLongf(expectedSize);
@@ -173,7 +173,7 @@ Bytes inflate(const Bytes &compressed, size_t expectedSize)
     return out;
 }
 
-int channelsOf(int colourType)
+int ChannelsOf(int colourType)
 {
     switch (colourType) {
     case 0: return 1; // grey
@@ -200,7 +200,7 @@ struct PngRecipe {
 
 using Palette = std::vector<std::array<std::uint8_t, 3>>;
 
-PngRecipe recipeOf(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+PngRecipe RecipeOf(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
                    std::vector<std::uint16_t> samples, Palette palette = {}, Bytes transparency = {})
 {
     PngRecipe r;
@@ -215,10 +215,10 @@ PngRecipe recipeOf(std::uint32_t width, std::uint32_t height, int bitDepth, int 
 }
 
 // The filtered scanlines (filter type None) of the pixels at x0 + k dx, y0 + k dy.
-void appendScanlines(Bytes &raw, const PngRecipe &r, std::uint32_t x0, std::uint32_t y0, std::uint32_t dx,
+void AppendScanlines(Bytes &raw, const PngRecipe &r, std::uint32_t x0, std::uint32_t y0, std::uint32_t dx,
                      std::uint32_t dy)
 {
-    const int channels = channelsOf(r.colourType);
+    const int channels = ChannelsOf(r.colourType);
     for (std::uint32_t y = y0; y < r.height; y += dy) {
         if (x0 >= r.width)
             return; // an empty pass has no scanlines at all
@@ -244,11 +244,11 @@ void appendScanlines(Bytes &raw, const PngRecipe &r, std::uint32_t x0, std::uint
     }
 }
 
-std::vector<Chunk> chunksFor(const PngRecipe &r)
+std::vector<Chunk> ChunksFor(const PngRecipe &r)
 {
     Bytes ihdr;
-    putBigEndian32(ihdr, r.width);
-    putBigEndian32(ihdr, r.height);
+    PutBigEndian32(ihdr, r.width);
+    PutBigEndian32(ihdr, r.height);
     ihdr.insert(ihdr.end(), {std::uint8_t(r.bitDepth), std::uint8_t(r.colourType), 0, 0, std::uint8_t(r.interlaced)});
     std::vector<Chunk> chunks{{"IHDR", ihdr}};
     if (!r.palette.empty()) {
@@ -261,8 +261,8 @@ std::vector<Chunk> chunksFor(const PngRecipe &r)
         chunks.push_back({"tRNS", r.transparency});
     if (r.pixelsPerMetre) {
         Bytes phys;
-        putBigEndian32(phys, (*r.pixelsPerMetre)[0]);
-        putBigEndian32(phys, (*r.pixelsPerMetre)[1]);
+        PutBigEndian32(phys, (*r.pixelsPerMetre)[0]);
+        PutBigEndian32(phys, (*r.pixelsPerMetre)[1]);
         phys.push_back(std::uint8_t(r.resolutionUnit));
         chunks.push_back({"pHYs", phys});
     }
@@ -272,22 +272,22 @@ std::vector<Chunk> chunksFor(const PngRecipe &r)
         constexpr std::array<std::array<std::uint32_t, 4>, 7> passes{{
             {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
         for (const auto &p : passes)
-            appendScanlines(raw, r, p[0], p[1], p[2], p[3]);
+            AppendScanlines(raw, r, p[0], p[1], p[2], p[3]);
     } else {
-        appendScanlines(raw, r, 0, 0, 1, 1);
+        AppendScanlines(raw, r, 0, 0, 1, 1);
     }
-    chunks.push_back({"IDAT", deflate(raw)});
+    chunks.push_back({"IDAT", Deflate(raw)});
     chunks.push_back({"IEND", {}});
     return chunks;
 }
 
-Bytes encode(const PngRecipe &r)
+Bytes Encode(const PngRecipe &r)
 {
-    return serialise(chunksFor(r));
+    return Serialise(ChunksFor(r));
 }
 
 // An opaque 16 x 16 RGB gradient with 300 x 150 dpi; the base of the damaged files.
-PngRecipe gradientRecipe()
+PngRecipe GradientRecipe()
 {
     PngRecipe r;
     r.width = 16;
@@ -306,7 +306,7 @@ PngRecipe gradientRecipe()
 const QRgb Black = qRgb(0, 0, 0);
 const QRgb White = qRgb(255, 255, 255);
 
-std::vector<QRgb> pixelsOf(const QImage &image)
+std::vector<QRgb> PixelsOf(const QImage &image)
 {
     std::vector<QRgb> pixels;
     for (int y = 0; y < image.height(); ++y) {
@@ -317,7 +317,7 @@ std::vector<QRgb> pixelsOf(const QImage &image)
 }
 
 // Deterministic noise, so that a failing case fails the same way every time.
-std::uint32_t nextNoise(std::uint32_t &state)
+std::uint32_t NextNoise(std::uint32_t &state)
 {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
@@ -353,11 +353,11 @@ TEST(PngSniff, AcceptsTheSignatureAndNothingElse)
     const PngCodec codec;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(codec.sniff(c.header), c.accepted);
+        EXPECT_EQ(codec.Sniff(c.header), c.accepted);
     }
-    EXPECT_EQ(codec.name(), "PNG");
-    ASSERT_EQ(codec.extensions().size(), 1u);
-    EXPECT_EQ(codec.extensions()[0], "png");
+    EXPECT_EQ(codec.Name(), "PNG");
+    ASSERT_EQ(codec.Extensions().size(), 1u);
+    EXPECT_EQ(codec.Extensions()[0], "png");
 }
 
 TEST(PngRead, DecodesEveryColourTypeAndBitDepth)
@@ -370,70 +370,70 @@ TEST(PngRead, DecodesEveryColourTypeAndBitDepth)
         std::vector<QRgb> pixels;
     } cases[] = {
         {"1-bit grey across a byte boundary",
-         recipeOf(10, 1, 1, 0, {1, 0, 1, 1, 0, 0, 1, 0, 1, 1}),
+         RecipeOf(10, 1, 1, 0, {1, 0, 1, 1, 0, 0, 1, 0, 1, 1}),
          QImage::Format_Mono,
          {White, Black, White, White, Black, Black, White, Black, White, White}},
         {"2-bit grey spreads to the full range",
-         recipeOf(4, 1, 2, 0, {0, 1, 2, 3}),
+         RecipeOf(4, 1, 2, 0, {0, 1, 2, 3}),
          QImage::Format_Grayscale8,
          {Black, qRgb(0x55, 0x55, 0x55), qRgb(0xAA, 0xAA, 0xAA), White}},
-        {"4-bit grey", recipeOf(3, 1, 4, 0, {0, 7, 15}), QImage::Format_Grayscale8, {Black, qRgb(0x77, 0x77, 0x77), White}},
+        {"4-bit grey", RecipeOf(3, 1, 4, 0, {0, 7, 15}), QImage::Format_Grayscale8, {Black, qRgb(0x77, 0x77, 0x77), White}},
         {"8-bit grey over two rows",
-         recipeOf(2, 2, 8, 0, {0, 1, 128, 255}),
+         RecipeOf(2, 2, 8, 0, {0, 1, 128, 255}),
          QImage::Format_Grayscale8,
          {Black, qRgb(1, 1, 1), qRgb(128, 128, 128), White}},
         {"16-bit grey is rounded, not truncated",
-         recipeOf(3, 1, 16, 0, {0x0000, 0x00FF, 0xFFFF}),
+         RecipeOf(3, 1, 16, 0, {0x0000, 0x00FF, 0xFFFF}),
          QImage::Format_Grayscale8,
          {Black, qRgb(1, 1, 1), White}},
         {"8-bit grey with a transparent level",
-         recipeOf(3, 1, 8, 0, {0, 100, 255}, {}, {0, 100}),
+         RecipeOf(3, 1, 8, 0, {0, 100, 255}, {}, {0, 100}),
          QImage::Format_ARGB32,
          {Black, qRgba(100, 100, 100, 0), White}},
         {"8-bit grey and alpha",
-         recipeOf(2, 1, 8, 4, {10, 255, 20, 0}),
+         RecipeOf(2, 1, 8, 4, {10, 255, 20, 0}),
          QImage::Format_ARGB32,
          {qRgba(10, 10, 10, 255), qRgba(20, 20, 20, 0)}},
-        {"16-bit grey and alpha", recipeOf(1, 1, 16, 4, {0xFFFF, 0x8080}), QImage::Format_ARGB32, {qRgba(255, 255, 255, 128)}},
+        {"16-bit grey and alpha", RecipeOf(1, 1, 16, 4, {0xFFFF, 0x8080}), QImage::Format_ARGB32, {qRgba(255, 255, 255, 128)}},
         {"8-bit RGB over two rows",
-         recipeOf(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3}),
+         RecipeOf(2, 2, 8, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3}),
          QImage::Format_RGB888,
          {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(1, 2, 3)}},
         {"16-bit RGB",
-         recipeOf(2, 1, 16, 2, {0xFFFF, 0x0000, 0x00FF, 0x0101, 0x0202, 0x0303}),
+         RecipeOf(2, 1, 16, 2, {0xFFFF, 0x0000, 0x00FF, 0x0101, 0x0202, 0x0303}),
          QImage::Format_RGB888,
          {qRgb(255, 0, 1), qRgb(1, 2, 3)}},
         {"8-bit RGB with a transparent colour",
-         recipeOf(2, 1, 8, 2, {0, 255, 0, 0, 0, 255}, {}, {0, 0, 0, 255, 0, 0}),
+         RecipeOf(2, 1, 8, 2, {0, 255, 0, 0, 0, 255}, {}, {0, 0, 0, 255, 0, 0}),
          QImage::Format_ARGB32,
          {qRgba(0, 255, 0, 0), qRgb(0, 0, 255)}},
         {"8-bit RGBA",
-         recipeOf(2, 1, 8, 6, {255, 0, 0, 128, 0, 0, 255, 0}),
+         RecipeOf(2, 1, 8, 6, {255, 0, 0, 128, 0, 0, 255, 0}),
          QImage::Format_ARGB32,
          {qRgba(255, 0, 0, 128), qRgba(0, 0, 255, 0)}},
-        {"16-bit RGBA", recipeOf(1, 1, 16, 6, {0xFFFF, 0, 0x8080, 0x4040}), QImage::Format_ARGB32, {qRgba(255, 0, 128, 64)}},
+        {"16-bit RGBA", RecipeOf(1, 1, 16, 6, {0xFFFF, 0, 0x8080, 0x4040}), QImage::Format_ARGB32, {qRgba(255, 0, 128, 64)}},
         {"1-bit palette stays one bit per pixel",
-         recipeOf(3, 1, 1, 3, {1, 0, 1}, {{255, 0, 0}, {0, 0, 255}}),
+         RecipeOf(3, 1, 1, 3, {1, 0, 1}, {{255, 0, 0}, {0, 0, 255}}),
          QImage::Format_Mono,
          {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 0, 255)}},
         {"2-bit palette",
-         recipeOf(4, 1, 2, 3, {3, 2, 1, 0}, rgbPalette),
+         RecipeOf(4, 1, 2, 3, {3, 2, 1, 0}, rgbPalette),
          QImage::Format_Indexed8,
          {qRgb(10, 20, 30), qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0)}},
         {"4-bit palette over two rows",
-         recipeOf(2, 2, 4, 3, {2, 0, 1, 3}, rgbPalette),
+         RecipeOf(2, 2, 4, 3, {2, 0, 1, 3}, rgbPalette),
          QImage::Format_Indexed8,
          {qRgb(0, 0, 255), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(10, 20, 30)}},
         {"8-bit palette",
-         recipeOf(3, 1, 8, 3, {1, 1, 3}, rgbPalette),
+         RecipeOf(3, 1, 8, 3, {1, 1, 3}, rgbPalette),
          QImage::Format_Indexed8,
          {qRgb(0, 255, 0), qRgb(0, 255, 0), qRgb(10, 20, 30)}},
         {"palette with alpha for the first two entries",
-         recipeOf(3, 1, 8, 3, {0, 1, 2}, rgbPalette, {0, 128}),
+         RecipeOf(3, 1, 8, 3, {0, 1, 2}, rgbPalette, {0, 128}),
          QImage::Format_ARGB32,
          {qRgba(255, 0, 0, 0), qRgba(0, 255, 0, 128), qRgb(0, 0, 255)}},
         {"an index past the end of the palette reads as black",
-         recipeOf(2, 1, 4, 3, {1, 9}, {{255, 0, 0}, {0, 255, 0}}),
+         RecipeOf(2, 1, 4, 3, {1, 9}, {{255, 0, 0}, {0, 255, 0}}),
          QImage::Format_Indexed8,
          {qRgb(0, 255, 0), Black}},
     };
@@ -441,15 +441,15 @@ TEST(PngRead, DecodesEveryColourTypeAndBitDepth)
     const PngCodec codec;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path path = folder.path() / "case.png";
-        writeFile(path, encode(c.recipe));
+        const fs::path path = folder.Path() / "case.png";
+        WriteFile(path, Encode(c.recipe));
         QImage image;
         ImageResolution resolution{1, 2};
-        const CodecResult result = codec.read(path, 0, image, resolution);
-        ASSERT_TRUE(result.ok()) << result.message();
+        const CodecResult result = codec.Read(path, 0, image, resolution);
+        ASSERT_TRUE(result.Ok()) << result.Message();
         EXPECT_EQ(image.format(), c.format);
         EXPECT_EQ(image.size(), QSize(int(c.recipe.width), int(c.recipe.height)));
-        EXPECT_EQ(pixelsOf(image), c.pixels);
+        EXPECT_EQ(PixelsOf(image), c.pixels);
         // None of these files has a pHYs chunk.
         EXPECT_EQ(resolution, ImageResolution{});
     }
@@ -472,7 +472,7 @@ TEST(PngRead, InterlacedAndProgressiveFilesDecodeAlike)
         recipe.height = 7;
         recipe.colourType = c.colourType;
         recipe.bitDepth = c.bitDepth;
-        const int channels = channelsOf(c.colourType);
+        const int channels = ChannelsOf(c.colourType);
         const std::uint32_t levels = 1u << c.bitDepth;
         if (c.colourType == 3) {
             for (std::uint32_t i = 0; i < levels; ++i)
@@ -480,26 +480,26 @@ TEST(PngRead, InterlacedAndProgressiveFilesDecodeAlike)
         }
         std::uint32_t noise = 7;
         for (std::uint32_t i = 0; i < recipe.width * recipe.height * std::uint32_t(channels); ++i)
-            recipe.samples.push_back(std::uint16_t(nextNoise(noise) % levels));
+            recipe.samples.push_back(std::uint16_t(NextNoise(noise) % levels));
 
-        writeFile(folder.path() / "progressive.png", encode(recipe));
+        WriteFile(folder.Path() / "progressive.png", Encode(recipe));
         recipe.interlaced = true;
-        writeFile(folder.path() / "interlaced.png", encode(recipe));
+        WriteFile(folder.Path() / "interlaced.png", Encode(recipe));
 
         QImage progressive;
         QImage interlaced;
         ImageResolution resolution;
-        ASSERT_TRUE(codec.read(folder.path() / "progressive.png", 0, progressive, resolution).ok());
-        const CodecResult result = codec.read(folder.path() / "interlaced.png", 0, interlaced, resolution);
-        ASSERT_TRUE(result.ok()) << result.message();
+        ASSERT_TRUE(codec.Read(folder.Path() / "progressive.png", 0, progressive, resolution).Ok());
+        const CodecResult result = codec.Read(folder.Path() / "interlaced.png", 0, interlaced, resolution);
+        ASSERT_TRUE(result.Ok()) << result.Message();
         EXPECT_EQ(interlaced.format(), progressive.format());
-        EXPECT_EQ(pixelsOf(interlaced), pixelsOf(progressive));
+        EXPECT_EQ(PixelsOf(interlaced), PixelsOf(progressive));
     }
 }
 
 // Images of each kind the writer distinguishes, with every pixel different from its
 // neighbours where the format allows it.
-QImage makeRgb888()
+QImage MakeRgb888()
 {
     QImage image(5, 3, QImage::Format_RGB888);
     for (int y = 0; y < image.height(); ++y) {
@@ -509,12 +509,12 @@ QImage makeRgb888()
     return image;
 }
 
-QImage makeOpaqueRgb32()
+QImage MakeOpaqueRgb32()
 {
-    return makeRgb888().convertToFormat(QImage::Format_RGB32);
+    return MakeRgb888().convertToFormat(QImage::Format_RGB32);
 }
 
-QImage makeGrey()
+QImage MakeGrey()
 {
     QImage image(7, 2, QImage::Format_Grayscale8);
     for (int y = 0; y < image.height(); ++y) {
@@ -525,7 +525,7 @@ QImage makeGrey()
 }
 
 // 13 pixels wide, so that rows end inside a byte.
-QImage makeMono(QImage::Format format, const QList<QRgb> &table)
+QImage MakeMono(QImage::Format format, const QList<QRgb> &table)
 {
     QImage image(13, 3, format);
     image.setColorTable(table);
@@ -536,7 +536,7 @@ QImage makeMono(QImage::Format format, const QList<QRgb> &table)
     return image;
 }
 
-QImage makeIndexed(const QList<QRgb> &table)
+QImage MakeIndexed(const QList<QRgb> &table)
 {
     QImage image(6, 4, QImage::Format_Indexed8);
     image.setColorTable(table);
@@ -547,7 +547,7 @@ QImage makeIndexed(const QList<QRgb> &table)
     return image;
 }
 
-QImage makeTranslucent()
+QImage MakeTranslucent()
 {
     QImage image(4, 4, QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
@@ -557,7 +557,7 @@ QImage makeTranslucent()
     return image;
 }
 
-QList<QRgb> manyColours(int count)
+QList<QRgb> ManyColours(int count)
 {
     QList<QRgb> table;
     for (int i = 0; i < count; ++i)
@@ -577,37 +577,37 @@ TEST(PngRoundTrip, PixelsAndResolutionComeBack)
         QImage::Format readFormat;
         ColourDepth depth = ColourDepth::Automatic;
     } cases[] = {
-        {"24-bit RGB asked for", makeRgb888(), {300, 150}, {11811, 5906}, 2, 8, QImage::Format_RGB888,
+        {"24-bit RGB asked for", MakeRgb888(), {300, 150}, {11811, 5906}, 2, 8, QImage::Format_RGB888,
          ColourDepth::TrueColour},
-        {"opaque 32-bit RGB asked for as 24-bit", makeOpaqueRgb32(), {96, 96}, {3780, 3780}, 2, 8,
+        {"opaque 32-bit RGB asked for as 24-bit", MakeOpaqueRgb32(), {96, 96}, {3780, 3780}, 2, 8,
          QImage::Format_RGB888, ColourDepth::TrueColour},
         // A picture of few colours becomes a palette of the fewest bits that holds them.
-        {"24-bit RGB of few colours", makeRgb888(), {300, 150}, {11811, 5906}, 3, 4, QImage::Format_Indexed8},
-        {"8-bit grey", makeGrey(), {72, 600}, {2835, 23622}, 0, 8, QImage::Format_Grayscale8},
-        {"black and white", makeMono(QImage::Format_Mono, {Black, White}), {200, 200}, {7874, 7874}, 0, 1,
+        {"24-bit RGB of few colours", MakeRgb888(), {300, 150}, {11811, 5906}, 3, 4, QImage::Format_Indexed8},
+        {"8-bit grey", MakeGrey(), {72, 600}, {2835, 23622}, 0, 8, QImage::Format_Grayscale8},
+        {"black and white", MakeMono(QImage::Format_Mono, {Black, White}), {200, 200}, {7874, 7874}, 0, 1,
          QImage::Format_Mono},
-        {"white and black, least significant bit first", makeMono(QImage::Format_MonoLSB, {White, Black}), {400, 400},
+        {"white and black, least significant bit first", MakeMono(QImage::Format_MonoLSB, {White, Black}), {400, 400},
          {15748, 15748}, 0, 1, QImage::Format_Mono},
-        {"two colours", makeMono(QImage::Format_Mono, {qRgb(0, 0, 128), qRgb(255, 255, 0)}), {254.5, 1200},
+        {"two colours", MakeMono(QImage::Format_Mono, {qRgb(0, 0, 128), qRgb(255, 255, 0)}), {254.5, 1200},
          {10020, 47244}, 3, 1, QImage::Format_Mono},
-        {"three-colour palette", makeIndexed(manyColours(3)), {150, 150}, {5906, 5906}, 3, 2, QImage::Format_Indexed8},
-        {"twenty-colour palette", makeIndexed(manyColours(20)), {150, 150}, {5906, 5906}, 3, 8, QImage::Format_Indexed8},
-        {"palette with a translucent entry", makeIndexed({qRgba(255, 0, 0, 100), Black, White}), {96, 96}, {3780, 3780},
+        {"three-colour palette", MakeIndexed(ManyColours(3)), {150, 150}, {5906, 5906}, 3, 2, QImage::Format_Indexed8},
+        {"twenty-colour palette", MakeIndexed(ManyColours(20)), {150, 150}, {5906, 5906}, 3, 8, QImage::Format_Indexed8},
+        {"palette with a translucent entry", MakeIndexed({qRgba(255, 0, 0, 100), Black, White}), {96, 96}, {3780, 3780},
          3, 2, QImage::Format_ARGB32},
-        {"32-bit with alpha", makeTranslucent(), {96, 96}, {3780, 3780}, 6, 8, QImage::Format_ARGB32},
+        {"32-bit with alpha", MakeTranslucent(), {96, 96}, {3780, 3780}, 6, 8, QImage::Format_ARGB32},
     };
     TemporaryFolder folder;
     const PngCodec codec;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path path = folder.path() / "round-trip.png";
+        const fs::path path = folder.Path() / "round-trip.png";
         WriteParameters parameters;
         parameters.colourDepth = c.depth;
-        const CodecResult written = codec.write(c.image, c.resolution, path, parameters);
-        ASSERT_TRUE(written.ok()) << written.message();
+        const CodecResult written = codec.Write(c.image, c.resolution, path, parameters);
+        ASSERT_TRUE(written.Ok()) << written.Message();
 
         // The file as another reader sees it: sound chunks, the chosen type, pHYs in metres.
-        const std::vector<Chunk> chunks = chunksOf(readFile(path));
+        const std::vector<Chunk> chunks = ChunksOf(ReadFile(path));
         ASSERT_GE(chunks.size(), 3u);
         EXPECT_EQ(chunks.front().type, "IHDR");
         EXPECT_EQ(chunks.back().type, "IEND");
@@ -615,20 +615,20 @@ TEST(PngRoundTrip, PixelsAndResolutionComeBack)
         ASSERT_EQ(chunks.front().data.size(), 13u);
         EXPECT_EQ(chunks.front().data[8], c.bitDepth);
         EXPECT_EQ(chunks.front().data[9], c.colourType);
-        const Chunk *phys = findChunk(chunks, "pHYs");
+        const Chunk *phys = FindChunk(chunks, "pHYs");
         ASSERT_NE(phys, nullptr);
         ASSERT_EQ(phys->data.size(), 9u);
-        EXPECT_EQ(bigEndian32(&phys->data[0]), c.pixelsPerMetre[0]);
-        EXPECT_EQ(bigEndian32(&phys->data[4]), c.pixelsPerMetre[1]);
+        EXPECT_EQ(BigEndian32(&phys->data[0]), c.pixelsPerMetre[0]);
+        EXPECT_EQ(BigEndian32(&phys->data[4]), c.pixelsPerMetre[1]);
         EXPECT_EQ(phys->data[8], 1); // the unit is the metre
 
         QImage image;
         ImageResolution resolution;
-        const CodecResult read = codec.read(path, 0, image, resolution);
-        ASSERT_TRUE(read.ok()) << read.message();
+        const CodecResult read = codec.Read(path, 0, image, resolution);
+        ASSERT_TRUE(read.Ok()) << read.Message();
         EXPECT_EQ(image.format(), c.readFormat);
         EXPECT_EQ(image.size(), c.image.size());
-        EXPECT_EQ(pixelsOf(image), pixelsOf(c.image));
+        EXPECT_EQ(PixelsOf(image), PixelsOf(c.image));
         EXPECT_DOUBLE_EQ(resolution.dpiX, c.resolution.dpiX);
         EXPECT_DOUBLE_EQ(resolution.dpiY, c.resolution.dpiY);
         EXPECT_EQ(image.dotsPerMeterX(), int(c.pixelsPerMetre[0]));
@@ -652,25 +652,25 @@ TEST(PngWrite, OptionsReachTheFile)
         int zlibLevelClass;
     } cases[] = {
         {"defaults", WriteParameters{}, 2},
-        {"stored", withLevel(0), 0},
-        {"fastest", withLevel(1), 0},
+        {"stored", WithLevel(0), 0},
+        {"fastest", WithLevel(1), 0},
         // The description is for the formats that carry one; a PNG gets no text chunk.
-        {"smallest, with a description", withLevel(9, "Drawn by Corvane"), 3},
-        {"a description beyond Latin-1", withLevel(6, "Plan \xE2\x84\x96 7"), 2},
+        {"smallest, with a description", WithLevel(9, "Drawn by Corvane"), 3},
+        {"a description beyond Latin-1", WithLevel(6, "Plan \xE2\x84\x96 7"), 2},
     };
     TemporaryFolder folder;
     const PngCodec codec;
-    const fs::path path = folder.path() / "options.png";
+    const fs::path path = folder.Path() / "options.png";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(codec.write(smooth, ImageResolution{}, path, c.options).ok());
-        const std::vector<Chunk> chunks = chunksOf(readFile(path));
-        const Bytes idat = concatenatedIdat(chunks);
+        ASSERT_TRUE(codec.Write(smooth, ImageResolution{}, path, c.options).Ok());
+        const std::vector<Chunk> chunks = ChunksOf(ReadFile(path));
+        const Bytes idat = ConcatenatedIdat(chunks);
         ASSERT_GE(idat.size(), 2u);
         EXPECT_EQ(idat[1] >> 6, c.zlibLevelClass);
 
         const size_t rowBytes = 1 + 3 * size_t(smooth.width());
-        const Bytes raw = inflate(idat, rowBytes * size_t(smooth.height()));
+        const Bytes raw = Inflate(idat, rowBytes * size_t(smooth.height()));
         ASSERT_EQ(raw.size(), rowBytes * size_t(smooth.height()));
         if (c.options.pngCompressionLevel == 0) {
             EXPECT_GT(idat.size(), raw.size()); // stored blocks only add framing
@@ -680,12 +680,12 @@ TEST(PngWrite, OptionsReachTheFile)
             filtered = filtered || raw[row] != 0;
         EXPECT_TRUE(filtered) << "no row of a smooth RGB image chose a filter";
 
-        EXPECT_FALSE(findChunk(chunks, "tEXt") || findChunk(chunks, "iTXt") || findChunk(chunks, "zTXt"));
+        EXPECT_FALSE(FindChunk(chunks, "tEXt") || FindChunk(chunks, "iTXt") || FindChunk(chunks, "zTXt"));
     }
 
     // Palette indices are not filtered: differences between them mean nothing.
-    ASSERT_TRUE(codec.write(makeIndexed(manyColours(20)), ImageResolution{}, path, WriteParameters{}).ok());
-    const Bytes raw = inflate(concatenatedIdat(chunksOf(readFile(path))), 4 * 7);
+    ASSERT_TRUE(codec.Write(MakeIndexed(ManyColours(20)), ImageResolution{}, path, WriteParameters{}).Ok());
+    const Bytes raw = Inflate(ConcatenatedIdat(ChunksOf(ReadFile(path))), 4 * 7);
     ASSERT_EQ(raw.size(), 4u * 7u);
     for (size_t row = 0; row < raw.size(); row += 7)
         EXPECT_EQ(raw[row], 0) << "row " << row / 7;
@@ -703,15 +703,15 @@ TEST(PngProbe, ReadsTheHeaderWithoutDecoding)
 
     // A header that promises 100000 x 50000 RGB pixels followed by deflate data that is not
     // valid: only a probe that never touches the pixels can answer.
-    PngRecipe huge = gradientRecipe();
-    std::vector<Chunk> hugeChunks = chunksFor(huge);
+    PngRecipe huge = GradientRecipe();
+    std::vector<Chunk> hugeChunks = ChunksFor(huge);
     hugeChunks[0].data = {0, 1, 0x86, 0xA0, 0, 0, 0xC3, 0x50, 8, 2, 0, 0, 0};
     for (Chunk &chunk : hugeChunks) {
         if (chunk.type == "IDAT")
             chunk.data = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF};
     }
 
-    const Bytes gradient = encode(gradientRecipe());
+    const Bytes gradient = Encode(GradientRecipe());
     struct Case {
         const char *what;
         Bytes file;
@@ -719,9 +719,9 @@ TEST(PngProbe, ReadsTheHeaderWithoutDecoding)
         bool readable;
     } cases[] = {
         {"a 16 x 16 RGB image at 300 x 150 dpi", gradient, ImageInfo{16, 16, {300, 150}}, true},
-        {"no pHYs chunk", encode(noPhys), ImageInfo{3, 2, {96, 96}}, true},
-        {"pHYs with an aspect ratio only", encode(aspectOnly), ImageInfo{3, 2, {96, 96}}, true},
-        {"a huge header over broken data", serialise(hugeChunks), ImageInfo{100000, 50000, {300, 150}}, false},
+        {"no pHYs chunk", Encode(noPhys), ImageInfo{3, 2, {96, 96}}, true},
+        {"pHYs with an aspect ratio only", Encode(aspectOnly), ImageInfo{3, 2, {96, 96}}, true},
+        {"a huge header over broken data", Serialise(hugeChunks), ImageInfo{100000, 50000, {300, 150}}, false},
         {"cut inside IHDR", Bytes(gradient.begin(), gradient.begin() + 20), std::nullopt, false},
         {"a text file", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}, std::nullopt, false},
     };
@@ -729,27 +729,27 @@ TEST(PngProbe, ReadsTheHeaderWithoutDecoding)
     const PngCodec codec;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path path = folder.path() / "probe.png";
-        writeFile(path, c.file);
-        EXPECT_EQ(codec.probe(path), c.info);
+        const fs::path path = folder.Path() / "probe.png";
+        WriteFile(path, c.file);
+        EXPECT_EQ(codec.Probe(path), c.info);
         if (c.readable) {
             // A probe agrees with a full read.
             QImage image;
             ImageResolution resolution;
-            ASSERT_TRUE(codec.read(path, 0, image, resolution).ok());
+            ASSERT_TRUE(codec.Read(path, 0, image, resolution).Ok());
             EXPECT_EQ((ImageInfo{image.width(), image.height(), resolution}), c.info);
         }
     }
-    EXPECT_EQ(codec.probe(folder.path() / "missing.png"), std::nullopt);
+    EXPECT_EQ(codec.Probe(folder.Path() / "missing.png"), std::nullopt);
 }
 
 TEST(PngRead, DamagedFilesFailWithAClearError)
 {
-    const PngRecipe recipe = gradientRecipe();
-    const Bytes good = encode(recipe);
-    const std::vector<Chunk> goodChunks = chunksOf(good);
-    const Chunk &idat = *findChunk(goodChunks, "IDAT");
-    const Chunk &iend = *findChunk(goodChunks, "IEND");
+    const PngRecipe recipe = GradientRecipe();
+    const Bytes good = Encode(recipe);
+    const std::vector<Chunk> goodChunks = ChunksOf(good);
+    const Chunk &idat = *FindChunk(goodChunks, "IDAT");
+    const Chunk &iend = *FindChunk(goodChunks, "IEND");
 
     // Damage with the CRC left as it was, so that the chunk check catches it.
     const auto flipped = [&](size_t at) {
@@ -759,9 +759,9 @@ TEST(PngRead, DamagedFilesFailWithAClearError)
     };
     // Damage with a fresh CRC, so that the check of the content itself must catch it.
     const auto rebuilt = [&](const std::function<void(std::vector<Chunk> &)> &change) {
-        std::vector<Chunk> chunks = chunksFor(recipe);
+        std::vector<Chunk> chunks = ChunksFor(recipe);
         change(chunks);
-        return serialise(chunks);
+        return Serialise(chunks);
     };
     const auto ihdrByte = [&](size_t at, std::uint8_t value) {
         return rebuilt([=](std::vector<Chunk> &chunks) { chunks[0].data.at(at) = value; });
@@ -801,7 +801,7 @@ TEST(PngRead, DamagedFilesFailWithAClearError)
         {"deflate data that is not deflate",
          rebuilt([](std::vector<Chunk> &chunks) { chunks[2].data = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1}; }),
          "IDAT", false},
-        {"half the rows", rebuilt([&](std::vector<Chunk> &chunks) { chunks[2].data = deflate(halfRows); }),
+        {"half the rows", rebuilt([&](std::vector<Chunk> &chunks) { chunks[2].data = Deflate(halfRows); }),
          "Not enough image data", false},
         {"no IDAT at all", rebuilt([](std::vector<Chunk> &chunks) { chunks.erase(chunks.begin() + 2); }),
          "IEND", false},
@@ -812,16 +812,16 @@ TEST(PngRead, DamagedFilesFailWithAClearError)
 
     TemporaryFolder folder;
     const PngCodec codec;
-    const fs::path path = folder.path() / "damaged.png";
+    const fs::path path = folder.Path() / "damaged.png";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        writeFile(path, c.file);
+        WriteFile(path, c.file);
         QImage image(1, 1, QImage::Format_RGB888);
         image.fill(qRgb(1, 2, 3));
         ImageResolution resolution{11, 22};
-        const CodecResult result = codec.read(path, 0, image, resolution);
-        ASSERT_FALSE(result.ok());
-        const std::string message = result.message();
+        const CodecResult result = codec.Read(path, 0, image, resolution);
+        ASSERT_FALSE(result.Ok());
+        const std::string message = result.Message();
         EXPECT_EQ(message.rfind(path.string(), 0), 0u) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         EXPECT_EQ(message.back(), '.');
@@ -836,8 +836,8 @@ TEST(PngRead, DamagedFilesFailWithAClearError)
 
     QImage image;
     ImageResolution resolution;
-    const CodecResult missing = codec.read(folder.path() / "missing.png", 0, image, resolution);
-    EXPECT_NE(missing.message().find("does not exist"), std::string::npos) << missing.message();
+    const CodecResult missing = codec.Read(folder.Path() / "missing.png", 0, image, resolution);
+    EXPECT_NE(missing.Message().find("does not exist"), std::string::npos) << missing.Message();
 }
 
 // Lowers the largest file this process may write, so that a write fails part-way through as
@@ -871,7 +871,7 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
     std::uint32_t state = 1;
     for (int y = 0; y < noise.height(); ++y) {
         for (int x = 0; x < noise.width() * 3; ++x)
-            noise.scanLine(y)[x] = uchar(nextNoise(state));
+            noise.scanLine(y)[x] = uchar(NextNoise(state));
     }
     const Bytes oldContent{'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
     enum class Target { InMissingFolder, OverExistingFile, OverFolder, UnderRegularFile };
@@ -884,51 +884,51 @@ TEST(PngWrite, FailedWritesLeaveNoFileAndTheOldOneIntact)
         std::string expected;
         bool fileSizeLimit = false;
     } cases[] = {
-        {"into a folder that does not exist", Target::InMissingFolder, makeRgb888(), {}, 6, "does not exist"},
+        {"into a folder that does not exist", Target::InMissingFolder, MakeRgb888(), {}, 6, "does not exist"},
         {"a null image", Target::OverExistingFile, QImage(), {}, 6, "empty image"},
-        {"a resolution of zero", Target::OverExistingFile, makeRgb888(), {0, 96}, 6, "0 x 96 dpi"},
-        {"a resolution that is not a number", Target::OverExistingFile, makeRgb888(), {96, std::nan("")}, 6, "dpi"},
-        {"compression level 10", Target::OverExistingFile, makeRgb888(), {}, 10, "compression level 10"},
+        {"a resolution of zero", Target::OverExistingFile, MakeRgb888(), {0, 96}, 6, "0 x 96 dpi"},
+        {"a resolution that is not a number", Target::OverExistingFile, MakeRgb888(), {96, std::nan("")}, 6, "dpi"},
+        {"compression level 10", Target::OverExistingFile, MakeRgb888(), {}, 10, "compression level 10"},
         // Unwritable whoever runs the test, root included.
-        {"under a regular file", Target::UnderRegularFile, makeRgb888(), {}, 6, "is not a folder"},
-        {"over a folder of that name", Target::OverFolder, makeRgb888(), {}, 6, "cannot replace the file"},
+        {"under a regular file", Target::UnderRegularFile, MakeRgb888(), {}, 6, "is not a folder"},
+        {"over a folder of that name", Target::OverFolder, MakeRgb888(), {}, 6, "cannot replace the file"},
         {"running out of room half-way", Target::OverExistingFile, noise, {}, 0, "File too large", true},
     };
     const PngCodec codec;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TemporaryFolder folder;
-        fs::path path = folder.path() / "out.png";
+        fs::path path = folder.Path() / "out.png";
         switch (c.target) {
         case Target::InMissingFolder:
-            path = folder.path() / "missing" / "out.png";
+            path = folder.Path() / "missing" / "out.png";
             break;
         case Target::OverExistingFile:
-            writeFile(path, oldContent);
+            WriteFile(path, oldContent);
             break;
         case Target::OverFolder:
             fs::create_directory(path);
             break;
         case Target::UnderRegularFile:
-            writeFile(folder.path() / "plain", oldContent);
-            path = folder.path() / "plain" / "out.png";
+            WriteFile(folder.Path() / "plain", oldContent);
+            path = folder.Path() / "plain" / "out.png";
             break;
         }
-        const std::set<std::string> before = namesIn(folder.path());
+        const std::set<std::string> before = NamesIn(folder.Path());
 
         CodecResult result;
         {
             std::optional<FileSizeLimit> limit;
             if (c.fileSizeLimit)
                 limit.emplace(4096);
-            result = codec.write(c.image, c.resolution, path, withLevel(c.compressionLevel));
+            result = codec.Write(c.image, c.resolution, path, WithLevel(c.compressionLevel));
         }
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.message().rfind(path.string() + ": ", 0), 0u) << result.message();
-        EXPECT_NE(result.message().find(c.expected), std::string::npos) << result.message();
-        EXPECT_EQ(namesIn(folder.path()), before) << "a temporary file was left behind";
+        ASSERT_FALSE(result.Ok());
+        EXPECT_EQ(result.Message().rfind(path.string() + ": ", 0), 0u) << result.Message();
+        EXPECT_NE(result.Message().find(c.expected), std::string::npos) << result.Message();
+        EXPECT_EQ(NamesIn(folder.Path()), before) << "a temporary file was left behind";
         if (c.target == Target::OverExistingFile) {
-            EXPECT_EQ(readFile(path), oldContent);
+            EXPECT_EQ(ReadFile(path), oldContent);
         }
         if (c.target == Target::OverFolder) {
             EXPECT_TRUE(fs::is_directory(path));
@@ -942,40 +942,40 @@ TEST(PngWrite, ReadOnlyFolderRefusesTheWrite)
         GTEST_SKIP() << "folder permissions do not bind root; PngWrite.FailedWritesLeaveNoFileAndTheOldOneIntact "
                         "writes under a regular file instead";
     TemporaryFolder folder;
-    const fs::path path = folder.path() / "out.png";
-    writeFile(path, Bytes{'o', 'l', 'd'});
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const CodecResult result = PngCodec().write(makeRgb888(), {}, path, WriteParameters{});
-    fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::add);
-    ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.message().find("no permission"), std::string::npos) << result.message();
-    EXPECT_EQ(readFile(path), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out.png"}));
+    const fs::path path = folder.Path() / "out.png";
+    WriteFile(path, Bytes{'o', 'l', 'd'});
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const CodecResult result = PngCodec().Write(MakeRgb888(), {}, path, WriteParameters{});
+    fs::permissions(folder.Path(), fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_FALSE(result.Ok());
+    EXPECT_NE(result.Message().find("no permission"), std::string::npos) << result.Message();
+    EXPECT_EQ(ReadFile(path), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"out.png"}));
 }
 
 TEST(PngWrite, ReplacesAnExistingFileKeepingItsPermissionsAndLinks)
 {
     TemporaryFolder folder;
     const PngCodec codec;
-    const fs::path real = folder.path() / "real.png";
-    const fs::path link = folder.path() / "link.png";
-    writeFile(real, Bytes{'o', 'l', 'd'});
+    const fs::path real = folder.Path() / "real.png";
+    const fs::path link = folder.Path() / "link.png";
+    WriteFile(real, Bytes{'o', 'l', 'd'});
     ::chmod(real.c_str(), 0640);
     fs::create_symlink(real.filename(), link);
 
     for (const fs::path &target : {real, link}) {
         SCOPED_TRACE(target.filename().string());
-        const QImage image = target == real ? makeGrey() : makeRgb888();
-        ASSERT_TRUE(codec.write(image, ImageResolution{300, 300}, target, WriteParameters{}).ok());
+        const QImage image = target == real ? MakeGrey() : MakeRgb888();
+        ASSERT_TRUE(codec.Write(image, ImageResolution{300, 300}, target, WriteParameters{}).Ok());
         EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"link.png", "real.png"}));
+        EXPECT_EQ(NamesIn(folder.Path()), (std::set<std::string>{"link.png", "real.png"}));
         struct stat status {};
         ASSERT_EQ(::stat(real.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0640u);
         QImage back;
         ImageResolution resolution;
-        ASSERT_TRUE(codec.read(real, 0, back, resolution).ok());
-        EXPECT_EQ(pixelsOf(back), pixelsOf(image));
+        ASSERT_TRUE(codec.Read(real, 0, back, resolution).Ok());
+        EXPECT_EQ(PixelsOf(back), PixelsOf(image));
     }
 }
 

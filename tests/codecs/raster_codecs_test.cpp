@@ -228,14 +228,14 @@ TEST(RasterRoundTrip, EveryFormatAndParameterReadsBackHereAndElsewhere)
     test::MissingTools missing;
     for (const RoundTrip &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path path = folder.path() / c.file;
+        const fs::path path = folder.Path() / c.file;
         const QImage picture = c.picture();
         const CodecResult saved = SaveImageFile(picture, ImageResolution{150, 150}, path, c.parameters);
-        ASSERT_TRUE(saved.ok()) << saved.message();
+        ASSERT_TRUE(saved.Ok()) << saved.Message();
 
         RasterPicture back;
         const CodecResult opened = OpenRasterPicture(path, 0, back);
-        ASSERT_TRUE(opened.ok()) << opened.message();
+        ASSERT_TRUE(opened.Ok()) << opened.Message();
         EXPECT_EQ(back.image.size(), picture.size());
         EXPECT_EQ(back.resolution, c.resolution);
         if (c.tolerance >= 0) {
@@ -260,20 +260,20 @@ TEST(RasterRoundTrip, EveryFormatAndParameterReadsBackHereAndElsewhere)
 TEST(RasterPages, TiffPagesAreCountedReadAndAppendedSafely)
 {
     TemporaryFolder folder;
-    const fs::path path = folder.path() / "book.tif";
+    const fs::path path = folder.Path() / "book.tif";
     const QImage pages[3] = {Drawing(), Photo(), Drawing().mirrored(true, false)};
     WriteParameters parameters;
-    ASSERT_TRUE(SaveImageFile(pages[0], {200, 200}, path, parameters).ok());
+    ASSERT_TRUE(SaveImageFile(pages[0], {200, 200}, path, parameters).Ok());
     parameters.tiffCompression = TiffCompression::None; // pages may differ in compression
-    ASSERT_TRUE(SaveImageFile(pages[1], {100, 100}, path, parameters, SaveMode::AppendPage).ok());
+    ASSERT_TRUE(SaveImageFile(pages[1], {100, 100}, path, parameters, SaveMode::AppendPage).Ok());
     parameters.tiffCompression = TiffCompression::Group4Fax;
-    ASSERT_TRUE(SaveImageFile(pages[2], {300, 300}, path, parameters, SaveMode::AppendPage).ok());
+    ASSERT_TRUE(SaveImageFile(pages[2], {300, 300}, path, parameters, SaveMode::AppendPage).Ok());
 
     const ImageResolution resolutions[3] = {{200, 200}, {100, 100}, {300, 300}};
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
         RasterPicture picture;
-        ASSERT_TRUE(OpenRasterPicture(path, page, picture).ok());
+        ASSERT_TRUE(OpenRasterPicture(path, page, picture).Ok());
         EXPECT_EQ(picture.pageCount, 3);
         EXPECT_EQ(picture.pageIndex, page);
         EXPECT_EQ(picture.resolution, resolutions[page]);
@@ -283,8 +283,8 @@ TEST(RasterPages, TiffPagesAreCountedReadAndAppendedSafely)
     }
     RasterPicture beyond;
     const CodecResult refused = OpenRasterPicture(path, 3, beyond);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.message().find("page 4 does not exist"), std::string::npos) << refused.message();
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_NE(refused.Message().find("page 4 does not exist"), std::string::npos) << refused.Message();
 
     if (HasTool("tiffinfo")) {
         const std::string info = RunTool("tiffinfo " + Quoted(path.string())).value_or("");
@@ -297,49 +297,49 @@ TEST(RasterPages, TiffPagesAreCountedReadAndAppendedSafely)
     // An append that fails leaves the file exactly as it was, and no temporary file behind.
     const Bytes before = ReadAll(path);
     const CodecResult failed = SaveImageFile(QImage(), {96, 96}, path, parameters, SaveMode::AppendPage);
-    EXPECT_FALSE(failed.ok());
-    const fs::path notTiff = folder.path() / "not.tif";
+    EXPECT_FALSE(failed.Ok());
+    const fs::path notTiff = folder.Path() / "not.tif";
     WriteAll(notTiff, Bytes{'h', 'e', 'l', 'l', 'o'});
     const CodecResult refusedAppend = SaveImageFile(Drawing(), {96, 96}, notTiff, parameters, SaveMode::AppendPage);
-    EXPECT_FALSE(refusedAppend.ok());
+    EXPECT_FALSE(refusedAppend.Ok());
     EXPECT_EQ(ReadAll(notTiff), (Bytes{'h', 'e', 'l', 'l', 'o'}));
     EXPECT_EQ(ReadAll(path), before);
     size_t files = 0;
-    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(folder.path()))
+    for ([[maybe_unused]] const auto &entry : fs::directory_iterator(folder.Path()))
         ++files;
     EXPECT_EQ(files, 2u);
 
     // Formats without pages refuse an append instead of replacing the file.
-    const fs::path png = folder.path() / "one.png";
-    ASSERT_TRUE(SaveImageFile(Drawing(), {96, 96}, png).ok());
-    EXPECT_FALSE(SaveImageFile(Drawing(), {96, 96}, png, {}, SaveMode::AppendPage).ok());
+    const fs::path png = folder.Path() / "one.png";
+    ASSERT_TRUE(SaveImageFile(Drawing(), {96, 96}, png).Ok());
+    EXPECT_FALSE(SaveImageFile(Drawing(), {96, 96}, png, {}, SaveMode::AppendPage).Ok());
 }
 
 TEST(RasterOpen, FormatByExtensionThenContentAndClearRefusals)
 {
     TemporaryFolder folder;
     // A PNG named .jpg opens as PNG.
-    const fs::path lying = folder.path() / "photo.jpg";
-    ASSERT_TRUE(SaveImageFile(Drawing(), {96, 96}, folder.path() / "real.png").ok());
-    fs::copy_file(folder.path() / "real.png", lying);
+    const fs::path lying = folder.Path() / "photo.jpg";
+    ASSERT_TRUE(SaveImageFile(Drawing(), {96, 96}, folder.Path() / "real.png").Ok());
+    fs::copy_file(folder.Path() / "real.png", lying);
     RasterPicture picture;
-    ASSERT_TRUE(OpenRasterPicture(lying, 0, picture).ok());
+    ASSERT_TRUE(OpenRasterPicture(lying, 0, picture).Ok());
     EXPECT_EQ(picture.format, "PNG");
 
     // A page index asked of a file without pages reads its only page.
-    ASSERT_TRUE(OpenRasterPicture(lying, 5, picture).ok());
+    ASSERT_TRUE(OpenRasterPicture(lying, 5, picture).Ok());
     EXPECT_EQ(picture.pageIndex, 0);
     EXPECT_EQ(picture.pageCount, 1);
 
     // "/adjustdpi": a fax at 204 x 98 dpi is stretched to 204 x 204.
-    const fs::path fax = folder.path() / "fax.tif";
+    const fs::path fax = folder.Path() / "fax.tif";
     WriteParameters faxParameters;
     faxParameters.tiffCompression = TiffCompression::Group3Fax1D;
-    ASSERT_TRUE(SaveImageFile(Drawing(), {204, 98}, fax, faxParameters).ok());
-    ASSERT_TRUE(OpenRasterPicture(fax, 0, picture, DpiAdjustment::EqualiseAxes).ok());
+    ASSERT_TRUE(SaveImageFile(Drawing(), {204, 98}, fax, faxParameters).Ok());
+    ASSERT_TRUE(OpenRasterPicture(fax, 0, picture, DpiAdjustment::EqualiseAxes).Ok());
     EXPECT_EQ(picture.resolution, (ImageResolution{204, 204}));
     EXPECT_EQ(picture.image.size(), QSize(120, 167));
-    ASSERT_TRUE(OpenRasterPicture(fax, 0, picture).ok());
+    ASSERT_TRUE(OpenRasterPicture(fax, 0, picture).Ok());
     EXPECT_EQ(picture.image.size(), QSize(120, 80));
 
     struct Refusal {
@@ -355,14 +355,14 @@ TEST(RasterOpen, FormatByExtensionThenContentAndClearRefusals)
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.what);
-        const fs::path path = folder.path() / r.name;
+        const fs::path path = folder.Path() / r.name;
         std::ofstream(path, std::ios::binary) << r.content;
         RasterPicture untouched;
         const CodecResult result = OpenRasterPicture(path, 0, untouched);
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.message().rfind(path.string() + ": ", 0), 0u) << result.message();
-        EXPECT_NE(result.message().find(r.expected), std::string::npos) << result.message();
-        EXPECT_EQ(result.message().find('\n'), std::string::npos);
+        ASSERT_FALSE(result.Ok());
+        EXPECT_EQ(result.Message().rfind(path.string() + ": ", 0), 0u) << result.Message();
+        EXPECT_NE(result.Message().find(r.expected), std::string::npos) << result.Message();
+        EXPECT_EQ(result.Message().find('\n'), std::string::npos);
         EXPECT_TRUE(untouched.image.isNull());
     }
 }
@@ -407,8 +407,8 @@ Bytes TiffWith(const std::vector<std::array<std::uint32_t, 4>> &entries, std::ui
 TEST(RasterHostile, DamagedAndLyingFilesGiveClearErrors)
 {
     TemporaryFolder folder;
-    const fs::path good = folder.path() / "good.jpg";
-    ASSERT_TRUE(SaveImageFile(Photo().scaled(400, 300), {96, 96}, good).ok());
+    const fs::path good = folder.Path() / "good.jpg";
+    ASSERT_TRUE(SaveImageFile(Photo().scaled(400, 300), {96, 96}, good).Ok());
     Bytes truncatedJpeg = ReadAll(good);
     truncatedJpeg.resize(truncatedJpeg.size() / 2);
 
@@ -477,21 +477,21 @@ TEST(RasterHostile, DamagedAndLyingFilesGiveClearErrors)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path path = folder.path() / c.name;
+        const fs::path path = folder.Path() / c.name;
         WriteAll(path, c.bytes);
         RasterPicture picture;
         const CodecResult result = OpenRasterPicture(path, 0, picture);
-        if (std::string(c.name) == "loop.tif" && result.ok()) {
+        if (std::string(c.name) == "loop.tif" && result.Ok()) {
             // libtiff may read the one page and stop at the loop; it must count it once.
             EXPECT_EQ(picture.pageCount, 1);
             continue;
         }
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.message().rfind(path.string(), 0), 0u) << result.message();
+        ASSERT_FALSE(result.Ok());
+        EXPECT_EQ(result.Message().rfind(path.string(), 0), 0u) << result.Message();
         bool matched = false;
         for (const std::string &expected : c.anyOf)
-            matched = matched || result.message().find(expected) != std::string::npos;
-        EXPECT_TRUE(matched) << result.message();
+            matched = matched || result.Message().find(expected) != std::string::npos;
+        EXPECT_TRUE(matched) << result.Message();
     }
 }
 
@@ -499,22 +499,22 @@ TEST(RasterRegistry, EveryCodecDoesWhatItsAbilitiesSay)
 {
     TemporaryFolder folder;
     for (const ImageCodec *codec : ImageCodecs()) {
-        SCOPED_TRACE(std::string(codec->name()));
-        ASSERT_FALSE(codec->extensions().empty());
-        EXPECT_EQ(FindCodecByExtension(codec->extensions().front()), codec);
-        const CodecAbilities abilities = codec->abilities();
-        const fs::path path = folder.path() / ("x." + std::string(codec->extensions().front()));
-        const CodecResult written = codec->write(Drawing(), {96, 96}, path, {});
-        EXPECT_EQ(written.ok(), abilities.has(CodecAbility::Write)) << written.message();
-        if (written.ok() && abilities.has(CodecAbility::Read)) {
-            EXPECT_TRUE(codec->sniff(test::ReadHeader(path)));
-            const std::optional<ImageInfo> info = codec->probe(path);
+        SCOPED_TRACE(std::string(codec->Name()));
+        ASSERT_FALSE(codec->Extensions().empty());
+        EXPECT_EQ(FindCodecByExtension(codec->Extensions().front()), codec);
+        const CodecAbilities abilities = codec->Abilities();
+        const fs::path path = folder.Path() / ("x." + std::string(codec->Extensions().front()));
+        const CodecResult written = codec->Write(Drawing(), {96, 96}, path, {});
+        EXPECT_EQ(written.Ok(), abilities.Has(CodecAbility::Write)) << written.Message();
+        if (written.Ok() && abilities.Has(CodecAbility::Read)) {
+            EXPECT_TRUE(codec->Sniff(test::ReadHeader(path)));
+            const std::optional<ImageInfo> info = codec->Probe(path);
             ASSERT_TRUE(info.has_value());
             EXPECT_EQ(info->width, 120);
             EXPECT_EQ(info->height, 80);
             QImage image;
             ImageResolution resolution;
-            EXPECT_TRUE(codec->read(path, 0, image, resolution).ok());
+            EXPECT_TRUE(codec->Read(path, 0, image, resolution).Ok());
         }
     }
     const std::string table = FormatTableText();
@@ -535,12 +535,12 @@ TEST(RasterRead, FilesMadeByAnotherProgram)
     if (!HasTool("convert"))
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     TemporaryFolder folder;
-    const fs::path source = folder.path() / "source.png";
+    const fs::path source = folder.Path() / "source.png";
     ASSERT_TRUE(RunTool("convert -size 64x48 gradient:red-blue -fill white -draw 'rectangle 8,8 23,19' -alpha off -depth 8 " +
                         Quoted(source.string()))
                     .has_value());
     RasterPicture reference;
-    ASSERT_TRUE(OpenRasterPicture(source, 0, reference).ok());
+    ASSERT_TRUE(OpenRasterPicture(source, 0, reference).Ok());
 
     struct Case {
         const char *file;
@@ -571,7 +571,7 @@ TEST(RasterRead, FilesMadeByAnotherProgram)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const fs::path path = folder.path() / c.file;
+        const fs::path path = folder.Path() / c.file;
         std::string command = "convert " + Quoted(source.string()) + " ";
         for (char ch : std::string(c.options)) {
             if (ch == '(' || ch == ')')
@@ -586,7 +586,7 @@ TEST(RasterRead, FilesMadeByAnotherProgram)
         ASSERT_TRUE(RunTool(command).has_value()) << command;
         RasterPicture picture;
         const CodecResult read = OpenRasterPicture(path, 0, picture);
-        ASSERT_TRUE(read.ok()) << read.message();
+        ASSERT_TRUE(read.Ok()) << read.Message();
         EXPECT_EQ(picture.image.size(), c.size);
         EXPECT_EQ(picture.pageCount, c.pages);
         if (c.tolerance >= 0) {
@@ -594,21 +594,21 @@ TEST(RasterRead, FilesMadeByAnotherProgram)
         }
         for (int page = 1; page < c.pages; ++page) {
             RasterPicture next;
-            EXPECT_TRUE(OpenRasterPicture(path, page, next).ok()) << "page " << page + 1;
+            EXPECT_TRUE(OpenRasterPicture(path, page, next).Ok()) << "page " << page + 1;
             EXPECT_EQ(next.image.size(), c.size);
         }
     }
 
     // A camera's EXIF orientation 6 (turned a quarter clockwise to view) stands the photo up.
-    Bytes jpeg = ReadAll(folder.path() / "plain.jpg");
+    Bytes jpeg = ReadAll(folder.Path() / "plain.jpg");
     ASSERT_GT(jpeg.size(), 2u);
     const Bytes exif{0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
                      0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
     jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
-    const fs::path turned = folder.path() / "turned.jpg";
+    const fs::path turned = folder.Path() / "turned.jpg";
     WriteAll(turned, jpeg);
     RasterPicture upright;
-    ASSERT_TRUE(OpenRasterPicture(turned, 0, upright).ok());
+    ASSERT_TRUE(OpenRasterPicture(turned, 0, upright).Ok());
     ASSERT_EQ(upright.image.size(), QSize(48, 64));
     // The source's top left (red) is now at the top right.
     const QColor topRight = upright.image.pixelColor(47, 0);

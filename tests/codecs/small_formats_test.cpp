@@ -92,7 +92,7 @@ CodecResult ReadBack(const fs::path &file, QImage &image, int page = 0)
     if (!codec)
         return CodecResult{CodecError{file.string(), std::nullopt, "no codec"}};
     ImageResolution resolution;
-    return codec->read(file, page, image, resolution);
+    return codec->Read(file, page, image, resolution);
 }
 
 struct RoundTrip {
@@ -173,11 +173,11 @@ TEST(SmallFormats, RoundTripsThroughOurReader)
         const QImage picture = c.picture();
         WriteParameters parameters;
         c.parameters(parameters);
-        const fs::path file = folder.path() / (std::string(c.name) + "." + c.extension);
-        ASSERT_TRUE(SaveImageFile(picture, {}, file, parameters).ok());
+        const fs::path file = folder.Path() / (std::string(c.name) + "." + c.extension);
+        ASSERT_TRUE(SaveImageFile(picture, {}, file, parameters).Ok());
         QImage back;
         const CodecResult read = ReadBack(file, back);
-        ASSERT_TRUE(read.ok()) << read.message();
+        ASSERT_TRUE(read.Ok()) << read.Message();
         if (c.expect == Expect::AtMost16 || c.expect == Expect::AtMost256) {
             EXPECT_EQ(back.size(), picture.size());
             EXPECT_LE(ColourCount(back), c.expect == Expect::AtMost16 ? 16 : 256);
@@ -199,15 +199,15 @@ TEST(SmallFormats, ImageMagickReadsWhatWeWrite)
         const QImage picture = c.picture();
         WriteParameters parameters;
         c.parameters(parameters);
-        const fs::path file = folder.path() / (std::string(c.name) + "." + c.extension);
-        ASSERT_TRUE(SaveImageFile(picture, {}, file, parameters).ok());
+        const fs::path file = folder.Path() / (std::string(c.name) + "." + c.extension);
+        ASSERT_TRUE(SaveImageFile(picture, {}, file, parameters).Ok());
         if (c.magickFormat) {
             EXPECT_EQ(Identify(file, "%m"), c.magickFormat);
         }
         const QImage theirs = DecodedByImageMagick(file);
         ASSERT_FALSE(theirs.isNull()) << "ImageMagick cannot read " << file;
         QImage ours;
-        ASSERT_TRUE(ReadBack(file, ours).ok());
+        ASSERT_TRUE(ReadBack(file, ours).Ok());
         if (c.magickPixels)
             EXPECT_EQ(FirstDifference(theirs, ours), "");
         else
@@ -219,11 +219,11 @@ TEST(SmallFormats, ImageMagickReadsWhatWeWrite)
 TEST(SmallFormats, WritingParametersReachTheFile)
 {
     TemporaryFolder folder;
-    const fs::path dir = folder.path();
+    const fs::path dir = folder.Path();
     const bool magick = HaveImageMagick();
     auto save = [&](const QImage &picture, const std::string &name, const WriteParameters &p) {
         const fs::path file = dir / name;
-        EXPECT_TRUE(SaveImageFile(picture, {}, file, p).ok()) << name;
+        EXPECT_TRUE(SaveImageFile(picture, {}, file, p).Ok()) << name;
         return file;
     };
     auto u16 = [](const Bytes &b, std::size_t at) { return b[at] | b[at + 1] << 8; };
@@ -257,8 +257,8 @@ TEST(SmallFormats, WritingParametersReachTheFile)
     EXPECT_EQ(u16(b, 28), 4) << "a drawing of a few colours keeps an exact palette";
     {
         const fs::path file = dir / "dpi.bmp";
-        ASSERT_TRUE(SaveImageFile(DrawingPicture(), {300, 150}, file, {}).ok());
-        const std::optional<ImageInfo> info = FindCodecByExtension("bmp")->probe(file);
+        ASSERT_TRUE(SaveImageFile(DrawingPicture(), {300, 150}, file, {}).Ok());
+        const std::optional<ImageInfo> info = FindCodecByExtension("bmp")->Probe(file);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->resolution, (ImageResolution{300, 150}));
         if (magick) {
@@ -291,7 +291,7 @@ TEST(SmallFormats, WritingParametersReachTheFile)
     EXPECT_EQ(tail, std::string("TRUEVISION-XFILE.\0", 18));
     described.description += "\nsecond line";
     const fs::path ppm = dir / "described.ppm";
-    ASSERT_TRUE(FindCodecByExtension("ppm")->write(DrawingPicture(), {}, ppm, described).ok());
+    ASSERT_TRUE(FindCodecByExtension("ppm")->Write(DrawingPicture(), {}, ppm, described).Ok());
     b = ReadBytes(ppm);
     const std::string head(b.begin(), b.begin() + 80);
     EXPECT_EQ(head.rfind("P6\n# Corvane", 0), 0u) << head;
@@ -323,14 +323,14 @@ TEST(SmallFormats, ReadsTheFixturesOfAnIndependentWriter)
         const std::string stem = (file.parent_path() / file.stem()).string();
         QImage ours;
         const CodecResult read = ReadBack(file, ours);
-        ASSERT_TRUE(read.ok()) << read.message();
+        ASSERT_TRUE(read.Ok()) << read.Message();
         const QImage expected(QString::fromStdString(stem + ".expected.png"));
         ASSERT_FALSE(expected.isNull());
         // 16-bit samples come down to 8 bits with ImageMagick's rounding or ours.
         EXPECT_EQ(FirstDifference(ours, expected, stem.find("16") != std::string::npos ? 1 : 0), "");
         if (fs::exists(stem + ".page2.expected.png")) {
             QImage second;
-            ASSERT_TRUE(ReadBack(file, second, 1).ok());
+            ASSERT_TRUE(ReadBack(file, second, 1).Ok());
             EXPECT_EQ(FirstDifference(second, QImage(QString::fromStdString(stem + ".page2.expected.png"))), "");
         }
     }
@@ -344,9 +344,9 @@ TEST(SmallFormats, ReadsWhatImageMagickWrites)
     if (!HaveImageMagick())
         GTEST_SKIP() << "ImageMagick (identify, convert) is not installed";
     TemporaryFolder folder;
-    const fs::path photo = folder.path() / "photo.png";
-    const fs::path drawing = folder.path() / "drawing.png";
-    const fs::path alpha = folder.path() / "alpha.png";
+    const fs::path photo = folder.Path() / "photo.png";
+    const fs::path drawing = folder.Path() / "drawing.png";
+    const fs::path alpha = folder.Path() / "alpha.png";
     ASSERT_TRUE(PhotoPicture(37, 23).save(QString::fromStdString(photo.string())));
     ASSERT_TRUE(DrawingPicture(70, 19).save(QString::fromStdString(drawing.string())));
     ASSERT_TRUE(AlphaPicture(29, 17).save(QString::fromStdString(alpha.string())));
@@ -398,14 +398,14 @@ TEST(SmallFormats, ReadsWhatImageMagickWrites)
         command.insert(command.end(), c.options.begin(), c.options.end());
         const std::string output = c.output;
         const std::string format = output.substr(0, output.find(':') + 1);
-        const fs::path file = folder.path() / output.substr(format.size());
+        const fs::path file = folder.Path() / output.substr(format.size());
         command.push_back(format + file.string());
         ASSERT_TRUE(RunProgram(command)) << "ImageMagick could not write " << file;
         const QImage theirs = DecodedByImageMagick(file);
         ASSERT_FALSE(theirs.isNull());
         QImage ours;
         const CodecResult read = ReadBack(file, ours);
-        ASSERT_TRUE(read.ok()) << read.message();
+        ASSERT_TRUE(read.Ok()) << read.Message();
         EXPECT_EQ(FirstDifference(ours, theirs, c.tolerance), "");
     }
 }
@@ -471,7 +471,7 @@ TEST(SmallFormats, BmpLayoutsBuiltByHand)
         QImage image;
         ImageResolution resolution;
         const CodecResult result = DecodeBmp(c.file, image, resolution);
-        ASSERT_TRUE(result.ok()) << result.message();
+        ASSERT_TRUE(result.Ok()) << result.Message();
         EXPECT_EQ(FirstDifference(image, c.expected), "");
         EXPECT_EQ(resolution, (ImageResolution{72, 72}));
     }
@@ -480,41 +480,41 @@ TEST(SmallFormats, BmpLayoutsBuiltByHand)
 TEST(Dcx, EveryPageIsReadAndEachPictureAddsAPage)
 {
     TemporaryFolder folder;
-    const fs::path file = folder.path() / "pages.dcx";
+    const fs::path file = folder.Path() / "pages.dcx";
     const DcxCodec dcx;
     const QImage pages[] = {DrawingPicture(), PhotoPicture(), MonoPicture()};
-    ASSERT_TRUE(dcx.appendPage(pages[0], {}, file, {}).ok()) << "a missing file is made";
-    ASSERT_TRUE(dcx.appendPage(pages[1], {}, file, {}).ok());
-    ASSERT_TRUE(SaveImageFile(pages[2], {}, file, {}, SaveMode::AppendPage).ok());
-    const std::optional<ImageInfo> info = dcx.probe(file);
+    ASSERT_TRUE(dcx.AppendPage(pages[0], {}, file, {}).Ok()) << "a missing file is made";
+    ASSERT_TRUE(dcx.AppendPage(pages[1], {}, file, {}).Ok());
+    ASSERT_TRUE(SaveImageFile(pages[2], {}, file, {}, SaveMode::AppendPage).Ok());
+    const std::optional<ImageInfo> info = dcx.Probe(file);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->pageCount, 3);
     EXPECT_EQ(info->width, pages[0].width());
     for (int i = 0; i < 3; ++i) {
         QImage page;
         ImageResolution resolution;
-        ASSERT_TRUE(dcx.read(file, i, page, resolution).ok()) << "page " << i;
+        ASSERT_TRUE(dcx.Read(file, i, page, resolution).Ok()) << "page " << i;
         EXPECT_EQ(FirstDifference(page, pages[i]), "") << "page " << i;
     }
     QImage none;
     ImageResolution resolution;
-    const CodecResult missing = dcx.read(file, 3, none, resolution);
-    ASSERT_FALSE(missing.ok());
-    EXPECT_NE(missing.message().find("no page 4"), std::string::npos) << missing.message();
+    const CodecResult missing = dcx.Read(file, 3, none, resolution);
+    ASSERT_FALSE(missing.Ok());
+    EXPECT_NE(missing.Message().find("no page 4"), std::string::npos) << missing.Message();
 
     // Writing anew makes one page again.
-    ASSERT_TRUE(dcx.write(pages[1], {}, file, {}).ok());
-    EXPECT_EQ(dcx.probe(file)->pageCount, 1);
+    ASSERT_TRUE(dcx.Write(pages[1], {}, file, {}).Ok());
+    EXPECT_EQ(dcx.Probe(file)->pageCount, 1);
 
     // Adding to a file that is not a DCX file fails and leaves it as it was.
-    const fs::path other = folder.path() / "other.dcx";
+    const fs::path other = folder.Path() / "other.dcx";
     WriteBytes(other, {1, 2, 3, 4, 5});
-    EXPECT_FALSE(dcx.appendPage(pages[0], {}, other, {}).ok());
+    EXPECT_FALSE(dcx.AppendPage(pages[0], {}, other, {}).Ok());
     EXPECT_EQ(ReadBytes(other), (Bytes{1, 2, 3, 4, 5}));
 
     if (HaveImageMagick()) {
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(dcx.appendPage(pages[i], {}, file, {}).ok());
+            ASSERT_TRUE(dcx.AppendPage(pages[i], {}, file, {}).Ok());
         EXPECT_EQ(Identify(file, "%n\n").substr(0, 2), "4\n");
         EXPECT_EQ(FirstDifference(DecodedByImageMagick(file, 3), pages[2]), "");
     }
@@ -534,10 +534,10 @@ TEST(Icons, LargerPicturesAreScaledToFitWithTheirProportions)
         EXPECT_EQ(IconSizeFor(c.picture), c.stored);
         QImage picture(c.picture, QImage::Format_RGB888);
         picture.fill(qRgb(10, 200, 30));
-        const fs::path file = folder.path() / "scaled.ico";
-        ASSERT_TRUE(SaveImageFile(picture, {}, file, {}).ok());
+        const fs::path file = folder.Path() / "scaled.ico";
+        ASSERT_TRUE(SaveImageFile(picture, {}, file, {}).Ok());
         QImage back;
-        ASSERT_TRUE(ReadBack(file, back).ok());
+        ASSERT_TRUE(ReadBack(file, back).Ok());
         EXPECT_EQ(back.size(), c.stored);
         EXPECT_EQ(back.pixel(back.width() / 2, back.height() / 2), qRgb(10, 200, 30));
         // A side of 256 is stored as PNG, as the format wants it.
@@ -582,19 +582,19 @@ TEST(Icons, TheLargestPictureIsRead)
         file.insert(file.end(), e.begin(), e.end());
     QImage image;
     ImageResolution resolution;
-    ASSERT_TRUE(DecodeIcon(file, image, resolution).ok());
+    ASSERT_TRUE(DecodeIcon(file, image, resolution).Ok());
     EXPECT_EQ(image.size(), QSize(48, 48));
     EXPECT_EQ(image.pixel(3, 3), qRgb(0, 255, 0));
 
     if (!HaveImageMagick())
         GTEST_SKIP() << "ImageMagick (convert) is not installed";
     TemporaryFolder folder;
-    const fs::path png = folder.path() / "photo.png";
+    const fs::path png = folder.Path() / "photo.png";
     ASSERT_TRUE(PhotoPicture().save(QString::fromStdString(png.string())));
-    const fs::path made = folder.path() / "made.ico";
+    const fs::path made = folder.Path() / "made.ico";
     ASSERT_TRUE(RunProgram({"convert", png.string(), "-define", "icon:auto-resize=16,48,32", made.string()}));
     QImage back;
-    ASSERT_TRUE(ReadBack(made, back).ok());
+    ASSERT_TRUE(ReadBack(made, back).Ok());
     EXPECT_EQ(back.size(), QSize(48, 48));
     EXPECT_EQ(FirstDifference(back, DecodedByImageMagick(made, 1)), "");
 }
@@ -630,7 +630,7 @@ TEST(SmallFormats, GuessedFormatsClaimNoOtherFormatsFiles)
     };
     for (const auto &other : others) {
         const ImageCodec *found = FindCodecByContent(other.header);
-        const std::string name = found ? std::string(found->name()) : std::string("nothing");
+        const std::string name = found ? std::string(found->Name()) : std::string("nothing");
         EXPECT_NE(name, "TGA") << other.format;
         EXPECT_NE(name, "WBMP") << other.format;
     }
@@ -645,12 +645,12 @@ TEST(SmallFormats, EveryExtensionReadsAndWritesAndContentIsRecognised)
         SCOPED_TRACE(extension);
         const ImageCodec *codec = FindCodecByExtension(extension);
         ASSERT_NE(codec, nullptr);
-        EXPECT_TRUE(codec->abilities().has(CodecAbility::Read));
-        EXPECT_TRUE(codec->abilities().has(CodecAbility::Write));
-        const fs::path file = folder.path() / (std::string("picture.") + extension);
-        ASSERT_TRUE(SaveImageFile(DrawingPicture(), {}, file, {}).ok());
+        EXPECT_TRUE(codec->Abilities().Has(CodecAbility::Read));
+        EXPECT_TRUE(codec->Abilities().Has(CodecAbility::Write));
+        const fs::path file = folder.Path() / (std::string("picture.") + extension);
+        ASSERT_TRUE(SaveImageFile(DrawingPicture(), {}, file, {}).Ok());
         // Named wrongly, the file is still read by what it holds.
-        const fs::path renamed = folder.path() / (std::string(extension) + ".png");
+        const fs::path renamed = folder.Path() / (std::string(extension) + ".png");
         fs::copy_file(file, renamed);
         const Bytes header = ReadBytes(renamed);
         const ImageCodec *reader =
@@ -658,9 +658,9 @@ TEST(SmallFormats, EveryExtensionReadsAndWritesAndContentIsRecognised)
         ASSERT_NE(reader, nullptr);
         QImage image;
         ImageResolution resolution;
-        EXPECT_TRUE(reader->read(renamed, 0, image, resolution).ok()) << "read as " << reader->name();
+        EXPECT_TRUE(reader->Read(renamed, 0, image, resolution).Ok()) << "read as " << reader->Name();
         EXPECT_EQ(image.size(), DrawingPicture().size());
-        const std::optional<ImageInfo> info = codec->probe(file);
+        const std::optional<ImageInfo> info = codec->Probe(file);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->width, 61);
         EXPECT_EQ(info->height, 37);

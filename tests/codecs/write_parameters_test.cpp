@@ -94,7 +94,7 @@ TEST(WriteParametersFile, SavedParametersComeBackAndBadValuesKeepDefaults)
     changed.resolution = ImageResolution{300, 150.5};
 
     test::TemporaryFolder folder;
-    const fs::path path = folder.path() / "corvane.par";
+    const fs::path path = folder.Path() / "corvane.par";
     ASSERT_FALSE(SaveWriteParameters(changed, path).has_value());
     std::string message;
     const std::optional<WriteParameters> loaded = LoadWriteParameters(path, &message);
@@ -102,7 +102,7 @@ TEST(WriteParametersFile, SavedParametersComeBackAndBadValuesKeepDefaults)
     EXPECT_EQ(*loaded, changed);
     EXPECT_EQ(message, "");
 
-    const std::optional<WriteParameters> missing = LoadWriteParameters(folder.path() / "none.par");
+    const std::optional<WriteParameters> missing = LoadWriteParameters(folder.Path() / "none.par");
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(*missing, WriteParameters{});
 

@@ -205,7 +205,7 @@ protected:
     }
 
     test::TemporaryFolder m_folder;
-    const fs::path m_dir = m_folder.path();
+    const fs::path m_dir = m_folder.Path();
 };
 
 TEST_F(MetafileOutput, FrameIsThePictureInPixels)

@@ -57,14 +57,14 @@ TEST(PrintCaption, FactsOfAFile)
 
     // From the disk: the file's own last change.
     test::TemporaryFolder folder;
-    const std::filesystem::path file = folder.path() / "plan.v2.dxf";
+    const std::filesystem::path file = folder.Path() / "plan.v2.dxf";
     std::ofstream(file) << "0\nEOF\n";
     const CaptionFacts onDisk = CaptionFactsOf(file);
     EXPECT_EQ(onDisk.name, "plan.v2");
     EXPECT_EQ(onDisk.nameWithExtension, "plan.v2.dxf");
     EXPECT_FALSE(onDisk.date.empty());
     EXPECT_FALSE(onDisk.time.empty());
-    EXPECT_TRUE(CaptionFactsOf(folder.path() / "missing.dxf").date.empty());
+    EXPECT_TRUE(CaptionFactsOf(folder.Path() / "missing.dxf").date.empty());
 }
 
 TEST(PrintCaption, DrawnBlackCentredAtTheTopInPoints)

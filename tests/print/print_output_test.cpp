@@ -98,7 +98,7 @@ protected:
             QPainter(&page).fillRect(QRect(20, 50 + 80 * k, 200, 20), Qt::black);
             ASSERT_TRUE(SaveImageFile(page, {100, 100}, m_dir / "scan.tif", {},
                                       k == 0 ? SaveMode::NewFile : SaveMode::AppendPage)
-                            .ok());
+                            .Ok());
         }
         m_tools.Has("pdftoppm");
         m_tools.Has("pdftotext");
@@ -146,7 +146,7 @@ protected:
     }
 
     test::TemporaryFolder m_folder;
-    const fs::path m_dir = m_folder.path();
+    const fs::path m_dir = m_folder.Path();
     test::MissingTools m_tools;
     int m_rasterised = 0;
 };
@@ -271,7 +271,7 @@ TEST_F(PrintOutput, GammaTurnAndMetafiles)
     // "/prn_gc=2" brightens a grey of 64 to 128; without it the grey stays.
     QImage grey(100, 100, QImage::Format_RGB888);
     grey.fill(QColor(64, 64, 64));
-    ASSERT_TRUE(SaveImageFile(grey, {100, 100}, m_dir / "grey.png").ok());
+    ASSERT_TRUE(SaveImageFile(grey, {100, 100}, m_dir / "grey.png").Ok());
     for (const auto &[gamma, expected] : {std::pair<std::string, int>{"1", 64}, {"2", 128}}) {
         const ProgramRun run = Corvane({"grey.png", "/sa=prn", "/prn_file=grey.pdf", "/prn_gc=" + gamma});
         ASSERT_EQ(run.status, 0) << run.err;

@@ -84,12 +84,12 @@ int InkCount(const QImage &image, const QRect &region)
     return count;
 }
 
-// The smallest box holding every inked pixel, edges inclusive; empty() when nothing is inked.
+// The smallest box holding every inked pixel, edges inclusive; Empty() when nothing is inked.
 struct InkBox {
     int left = 0, top = 0, right = -1, bottom = -1;
-    bool empty() const { return right < left; }
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
+    bool Empty() const { return right < left; }
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
 };
 
 InkBox BoxOfInk(const QImage &image)
@@ -481,7 +481,7 @@ TEST(QPainterCanvasText, AlignmentAndEscapementPlaceTheInkAroundTheReferencePoin
     };
     const Case cases[] = {
         {"left baseline: above and right", TextAlignLeft | TextAlignBaseline, 0,
-         [&](const InkBox &b) { return b.left >= x && b.bottom < y && b.top < y - 10 && b.width() > b.height(); }},
+         [&](const InkBox &b) { return b.left >= x && b.bottom < y && b.top < y - 10 && b.Width() > b.Height(); }},
         {"right baseline: above and left", TextAlignRight | TextAlignBaseline, 0,
          [&](const InkBox &b) { return b.right < x && b.bottom < y && b.top < y - 10; }},
         {"centre baseline: either side", TextAlignCenter | TextAlignBaseline, 0,
@@ -492,11 +492,11 @@ TEST(QPainterCanvasText, AlignmentAndEscapementPlaceTheInkAroundTheReferencePoin
         {"left bottom: above the baseline", TextAlignLeft | TextAlignBottom, 0,
          [&](const InkBox &b) { return b.left >= x && b.bottom < y - 3; }},
         {"900: going up, left of x", TextAlignLeft | TextAlignBaseline, 900,
-         [&](const InkBox &b) { return b.right < x && b.bottom <= y && b.top < y - 30 && b.height() > b.width(); }},
+         [&](const InkBox &b) { return b.right < x && b.bottom <= y && b.top < y - 30 && b.Height() > b.Width(); }},
         {"900 right: ends at the point, below it", TextAlignRight | TextAlignBaseline, 900,
-         [&](const InkBox &b) { return b.right < x && b.top >= y && b.height() > b.width(); }},
+         [&](const InkBox &b) { return b.right < x && b.top >= y && b.Height() > b.Width(); }},
         {"2700: going down, right of x", TextAlignLeft | TextAlignBaseline, 2700,
-         [&](const InkBox &b) { return b.left >= x && b.top >= y && b.height() > b.width(); }},
+         [&](const InkBox &b) { return b.left >= x && b.top >= y && b.Height() > b.Width(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -504,7 +504,7 @@ TEST(QPainterCanvasText, AlignmentAndEscapementPlaceTheInkAroundTheReferencePoin
         font.escapement = c.escapement;
         const QImage image = PaintText(font, c.align);
         const InkBox box = BoxOfInk(image);
-        ASSERT_FALSE(box.empty());
+        ASSERT_FALSE(box.Empty());
         EXPECT_TRUE(c.placed(box)) << Describe(box);
         // Without antialiasing, glyphs have no grey edges, also when turned.
         EXPECT_EQ(InkColours(image), std::set<QRgb>{ToQRgb(Blue)});
@@ -543,8 +543,8 @@ TEST(QPainterCanvasText, HeightsWidthsAndStylesFollowTheFontDescription)
     wideFont.width = 16;
     const InkBox narrowInk = BoxOfInk(PaintText(narrowFont, TextAlignLeft | TextAlignBaseline));
     const InkBox wideInk = BoxOfInk(PaintText(wideFont, TextAlignLeft | TextAlignBaseline));
-    EXPECT_NEAR(static_cast<double>(wideInk.width()) / narrowInk.width(), 2.0, 0.2);
-    EXPECT_EQ(wideInk.height(), narrowInk.height());
+    EXPECT_NEAR(static_cast<double>(wideInk.Width()) / narrowInk.Width(), 2.0, 0.2);
+    EXPECT_EQ(wideInk.Height(), narrowInk.Height());
 
     // Styles, against the plain text drawn on the baseline at y = 100.
     const QImage plain = PaintText(TextFont(), TextAlignLeft | TextAlignBaseline);

@@ -60,7 +60,7 @@ public:
         }
 
         std::unique_ptr<CupsServer> server(new CupsServer);
-        const fs::path &dir = server->m_folder.path();
+        const fs::path &dir = server->m_folder.Path();
         // The filters run as lp and must reach the spool and temporary folders inside.
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
@@ -146,8 +146,8 @@ public:
     }
 
     // For CUPS_SERVER and the "-h" option of the print commands.
-    std::string Socket() const { return (m_folder.path() / "cups.sock").string(); }
-    std::filesystem::path Logs() const { return m_folder.path() / "log"; }
+    std::string Socket() const { return (m_folder.Path() / "cups.sock").string(); }
+    std::filesystem::path Logs() const { return m_folder.Path() / "log"; }
 
     // Waits until the server has no unfinished job and at least `count` PDF files were written,
     // and returns the PDF files in the order they were made.
@@ -158,7 +158,7 @@ public:
         std::vector<fs::path> pdfs;
         for (;;) {
             pdfs.clear();
-            for (const auto &entry : fs::directory_iterator(m_folder.path() / "out"))
+            for (const auto &entry : fs::directory_iterator(m_folder.Path() / "out"))
                 if (entry.path().extension() == ".pdf")
                     pdfs.push_back(entry.path());
             const std::optional<std::string> pending = RunTool("lpstat -h " + Quoted(Socket()) + " -o");

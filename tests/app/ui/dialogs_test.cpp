@@ -231,15 +231,15 @@ TEST_F(OptionsDialog, ResolutionEditsShowThePictureOwnUntilChangeIsOn)
 TEST_F(OptionsDialog, LanguageBoxListsTheLanguageFilesFound)
 {
     test::TemporaryFolder folder;
-    EXPECT_EQ(LanguageFiles(folder.path()), std::vector<std::string>{"English.lng"}) << "English when there are none";
+    EXPECT_EQ(LanguageFiles(folder.Path()), std::vector<std::string>{"English.lng"}) << "English when there are none";
     for (const char *name : {"German.lng", "Alpha.lng", "English.lng", "readme.txt"})
-        test::WriteFile(folder.path() / name, "[LngCaptions]\n");
-    EXPECT_EQ(LanguageFiles(folder.path()), (std::vector<std::string>{"English.lng", "Alpha.lng", "German.lng"}));
+        test::WriteFile(folder.Path() / name, "[LngCaptions]\n");
+    EXPECT_EQ(LanguageFiles(folder.Path()), (std::vector<std::string>{"English.lng", "Alpha.lng", "German.lng"}));
 
     Settings settings;
     settings.options.language = "German.lng";
     OptionsContext context = DrawingContext();
-    context.programFolder = folder.path();
+    context.programFolder = folder.Path();
     TOptionsForm form(settings, context);
     auto *box = Child<QComboBox>(&form, "LanguageBox");
     EXPECT_EQ(Entries(box), QStringList({"English.lng", "Alpha.lng", "German.lng"}));
@@ -378,7 +378,7 @@ std::string DrawingWithUnsupportedKinds()
 TEST_F(NoticeDialog, ListsTheKindsTheReaderDoesNotDrawAndBindsItsSwitch)
 {
     test::TemporaryFolder folder;
-    const fs::path file = test::WriteFile(folder.path() / "parts.dxf", DrawingWithUnsupportedKinds());
+    const fs::path file = test::WriteFile(folder.Path() / "parts.dxf", DrawingWithUnsupportedKinds());
     LoadRequest request;
     request.path = file;
     const LoadOutcome outcome = LoadDocument(request);
@@ -428,7 +428,7 @@ TEST_F(NoticeDialog, FollowsAnOpenWhenNoticeIsOn)
 TEST_F(AboutBox, ProductVersionAndTheLibrariesWithTheirVersions)
 {
     test::TemporaryFolder folder;
-    TAboutForm form(folder.path());
+    TAboutForm form(folder.Path());
     EXPECT_EQ(form.windowTitle(), "About");
     EXPECT_EQ(Child<QLabel>(&form, "ProductName")->text(), "Corvane");
     EXPECT_EQ(Child<QLabel>(&form, "Version")->text().toStdString(), std::string(ProgramVersion));

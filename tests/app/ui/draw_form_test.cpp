@@ -74,7 +74,7 @@ TEST(FileFilters, AllGraphicsMatchesEveryOpenedKindInAnyCase)
 TEST(FileFilters, DropTakesTheFirstPictureOfTheNamesInOrder)
 {
     test::TemporaryFolder folder;
-    const fs::path root = folder.path();
+    const fs::path root = folder.Path();
     test::WriteFile(root / "tree" / "b.png", "x");
     const fs::path deep = test::WriteFile(root / "tree" / "a" / "deep.dxf", "x");
     test::WriteFile(root / "tree" / "a" / "readme.txt", "x");
@@ -435,7 +435,7 @@ TEST_F(MainWindow, SavedFilesAreReadBackInTheirFormats)
         m_form->SaveTo(QString::fromStdString(file.string()), SaveEntryForExtension(file.extension().string(), 1));
         WaitIdle();
         RasterPicture back;
-        ASSERT_TRUE(OpenRasterPicture(file, 0, back).ok()) << name;
+        ASSERT_TRUE(OpenRasterPicture(file, 0, back).Ok()) << name;
         EXPECT_EQ(back.image.size(), shown) << name;
     }
     const fs::path emf = m_dir / "plan.emf";

@@ -117,7 +117,7 @@ protected:
     }
 
     TemporaryFolder m_folder;
-    const std::filesystem::path m_dir = m_folder.path();
+    const std::filesystem::path m_dir = m_folder.Path();
     Settings m_settings;
     std::unique_ptr<TDrawForm> m_form;
 };
