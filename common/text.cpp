@@ -46,7 +46,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 bool ContainsIgnoringCase(std::string_view text, std::string_view part)
 {
     const auto same = [](char a, char b) { return LowerChar(a) == LowerChar(b); };
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), same) != text.end() || part.empty();
+    return part.empty() || std::search(text.begin(), text.end(), part.begin(), part.end(), same) != text.end();
 }
 
 std::optional<int> ParseWholeNumber(std::string_view text)
