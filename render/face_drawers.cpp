@@ -1,5 +1,6 @@
 #include "render/face_drawers.h"
 
+#include "dxf/hatch_pattern.h"
 #include "dxf/palette.h"
 #include "render/arc_bezier.h"
 #include "render/curve_drawers.h"
@@ -90,11 +91,54 @@ template <typename AppendLoop>
 void FillLoops(Canvas &canvas, const Hatch &hatch, AppendLoop &&appendLoop)
 {
     canvas.BeginPath();
-    for (const std::vector<MyPoint> &loop : hatch.loops)
-        if (!loop.empty())
-            appendLoop(std::span<const MyPoint>(loop));
+    for (const size_t index : HatchedLoops(hatch))
+        if (!hatch.loops[index].empty())
+            appendLoop(std::span<const MyPoint>(hatch.loops[index]));
     canvas.EndPath();
     canvas.FillPath();
+}
+
+// One piece of a pattern line, from device point a to b; a dot lights one pixel.
+void PatternPiece(Canvas &canvas, DevicePoint a, DevicePoint b)
+{
+    canvas.MoveTo(a);
+    canvas.LineTo(a == b ? DevicePoint{b.x + 1, b.y} : b);
+}
+
+// A hatch drawn with the lines its pattern definition gives, clipped to its boundary, with the
+// entity's pen drawn solid: the pattern's own dashes make its look, at every size and on every
+// target alike.
+void DrawPatternLines(DrawContext &ctx, Canvas &canvas, const Hatch &hatch)
+{
+    if (!SetEntityPen(ctx, hatch, canvas))
+        return;
+    auto solidPen = [&] {
+        Pen pen = canvas.CurrentPen();
+        pen.style = PenStyle::Solid;
+        canvas.SetPen(pen);
+    };
+    solidPen();
+    const ViewTransform &view = ctx.view;
+    if (hatch.blockName == NoBlock) {
+        ForEachPatternSegment(hatch, [&](double x1, double y1, double x2, double y2) {
+            PatternPiece(canvas, view.ToDevice(x1, y1), view.ToDevice(x2, y2));
+        });
+        return;
+    }
+    ForEachInstance(
+        ctx, canvas, hatch,
+        [&](const Insert &insert) {
+            if (!SetBlockEntityPen(ctx, hatch, insert, canvas))
+                return false;
+            solidPen();
+            return true;
+        },
+        [&](const InsertPlacement &placement) {
+            ForEachPatternSegment(hatch, [&](double x1, double y1, double x2, double y2) {
+                PatternPiece(canvas, InsertedDevicePoint(view, placement, x1, y1),
+                             InsertedDevicePoint(view, placement, x2, y2));
+            });
+        });
 }
 
 void DrawHatch(DrawContext &ctx, const Hatch &hatch)
@@ -105,6 +149,19 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
     Canvas *canvas = SpaceFilter(ctx, hatch);
     if (!canvas)
         return;
+    if (hatch.solidFill != 1) {
+        switch (PatternDrawingOf(hatch)) {
+        case HatchPatternDrawing::Nothing:
+            return;
+        case HatchPatternDrawing::Lines: {
+            DrawerStateRestore restore(*canvas);
+            DrawPatternLines(ctx, *canvas, hatch);
+            return;
+        }
+        case HatchPatternDrawing::Brush:
+            break;
+        }
+    }
     const std::optional<Rgb> colour = EntityFillColour(ctx, hatch);
     if (!colour)
         return;

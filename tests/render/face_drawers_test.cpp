@@ -4,6 +4,9 @@
 
 #include "render/face_drawers.h"
 
+#include "dxf/hatch_pattern.h"
+#include "render/line_drawer.h"
+
 #include "dxf/test_support.h"
 #include "render/drawer_test_support.h"
 #include "render/qt/qpainter_canvas.h"
@@ -268,6 +271,124 @@ QImage PaintHatches(DrawingDatabase &db, int size, int dpi, const ViewTransform 
         DrawHatches(ctx);
     }
     return image;
+}
+
+// A hatch with a pattern definition: boundary paths as HatchWithHole gives them (or the outer
+// square alone), style 75, then 78 and the lines.
+std::string PatternHatch(bool withHole, const char *style, const std::vector<test::Pair> &pattern)
+{
+    auto path = [](double lo, double hi, const char *flags) {
+        return DxfText({{"92", flags}, {"72", "0"}, {"73", "1"}, {"93", "4"},
+                        {"10", std::to_string(lo)}, {"20", std::to_string(lo)}, {"10", std::to_string(hi)}, {"20", std::to_string(lo)},
+                        {"10", std::to_string(hi)}, {"20", std::to_string(hi)}, {"10", std::to_string(lo)}, {"20", std::to_string(hi)},
+                        {"97", "0"}});
+    };
+    std::string text = DxfText({{"0", "HATCH"}, {"8", "WALLS"}, {"2", "USER"}, {"70", "0"}, {"71", "0"},
+                                {"91", withHole ? "2" : "1"}}) +
+                       path(0, 10, "3") + (withHole ? path(3, 7, "2") : "") +
+                       DxfText({{"75", style}, {"76", "1"}, {"52", "0"}, {"41", "1"}, {"77", "0"}});
+    for (const test::Pair &pair : pattern)
+        text += pair.first + '\n' + pair.second + '\n';
+    return text + DxfText({{"98", "0"}});
+}
+
+// The drawn pieces as "x1,y1-x2,y2" in device pixels: each MoveTo with the LineTo after it.
+std::vector<std::string> Pieces(const Calls &calls)
+{
+    std::vector<std::string> pieces;
+    std::string from;
+    for (const std::string &call : calls) {
+        if (call.starts_with("MoveTo("))
+            from = call.substr(7, call.size() - 8);
+        else if (call.starts_with("LineTo(") && !from.empty()) {
+            pieces.push_back(from + "-" + call.substr(7, call.size() - 8));
+            from.clear();
+        }
+    }
+    std::sort(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+// A pattern is drawn as the lines its definition gives, clipped to the boundary: exactly the
+// pieces the same lines give when written as LINE entities.
+TEST(HatchDrawer, PatternLinesMatchTheSameLinesDrawnAsLines)
+{
+    // Horizontal lines through (0, 1) every 2 units, dashes 3 on and 1 off: on each of the
+    // lines y = 1, 3, 5, 7, 9 the pieces 0-3, 4-7 and 8-10.
+    auto hatch = LoadDrawing(PatternHatch(false, "0", {{"78", "1"}, {"53", "0"}, {"43", "0"}, {"44", "1"}, {"45", "0"},
+                                                        {"46", "2"}, {"79", "2"}, {"49", "3"}, {"49", "-1"}}));
+    std::string lines;
+    for (const int y : {1, 3, 5, 7, 9}) {
+        for (const auto [x1, x2] : {std::pair{0, 3}, std::pair{4, 7}, std::pair{8, 10}})
+            lines += DxfText({{"0", "LINE"}, {"8", "WALLS"}, {"10", std::to_string(x1)}, {"20", std::to_string(y)},
+                              {"11", std::to_string(x2)}, {"21", std::to_string(y)}});
+    }
+    auto twin = LoadDrawing(lines);
+    const Calls drawn = test::Record(DrawHatches, *hatch.db, View);
+    EXPECT_EQ(Pieces(drawn), Pieces(test::Record(DrawLines, *twin.db, View)));
+    EXPECT_EQ(Pieces(drawn).size(), 15u);
+    EXPECT_EQ(CountOf(drawn, "FillPath"), 0) << "no brush";
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Pen(#0000FF,Solid,1)"), drawn.end()) << "the hatch's own pen";
+}
+
+// The hatch style decides which loops are hatched: islands stay empty unless they are ignored.
+// Every piece of a slanted pattern starts and ends on a hatched loop and runs through the
+// hatched area.
+TEST(HatchDrawer, PatternLinesStayInsideTheHatchedArea)
+{
+    struct Case {
+        const char *what;
+        const char *style;
+        bool holeHatched;
+    };
+    for (const Case c : {Case{"normal: the hole stays empty", "0", false}, Case{"outer: so does a first island", "1", false},
+                         Case{"islands ignored", "2", true}}) {
+        auto loaded = LoadDrawing(PatternHatch(true, c.style, {{"78", "1"}, {"53", "45"}, {"43", "0"}, {"44", "0"},
+                                                               {"45", "-0.35355"}, {"46", "0.35355"}, {"79", "0"}}));
+        const Hatch &hatch = loaded.db->hatches[0];
+        ASSERT_EQ(PatternDrawingOf(hatch), HatchPatternDrawing::Lines) << c.what;
+        int pieces = 0;
+        bool throughHole = false;
+        ForEachPatternSegment(hatch, [&](double x1, double y1, double x2, double y2) {
+            ++pieces;
+            // 45-degree pieces: their ends lie on the square or the hole.
+            EXPECT_NEAR(x2 - x1, y2 - y1, 1e-9) << c.what;
+            for (const auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+                const bool onSquare = std::abs(x) < 1e-9 || std::abs(x - 10) < 1e-9 || std::abs(y) < 1e-9 ||
+                                      std::abs(y - 10) < 1e-9;
+                const bool onHole = (std::abs(x - 3) < 1e-9 || std::abs(x - 7) < 1e-9 || std::abs(y - 3) < 1e-9 ||
+                                     std::abs(y - 7) < 1e-9) && x >= 3 - 1e-9 && x <= 7 + 1e-9 && y >= 3 - 1e-9 && y <= 7 + 1e-9;
+                EXPECT_TRUE(onSquare || (!c.holeHatched && onHole)) << c.what << ": " << x << "," << y;
+            }
+            const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+            throughHole = throughHole || (mx > 3 && mx < 7 && my > 3 && my < 7);
+        });
+        // Lines 0.5 apart across the diagonal of a 10 square: 28 lines, and the hole cuts some.
+        EXPECT_GE(pieces, 28) << c.what;
+        EXPECT_EQ(throughHole, c.holeHatched) << c.what;
+    }
+}
+
+// The brush stands in where the file gives no definition (no group 78) and where the lines would
+// be more than the budget; a definition of no lines draws nothing.
+TEST(HatchDrawer, PatternOrBrush)
+{
+    auto none = LoadDrawing(PatternHatch(false, "0", {}));
+    auto empty = LoadDrawing(PatternHatch(false, "0", {{"78", "0"}}));
+    auto fine = LoadDrawing(PatternHatch(false, "0", {{"78", "1"}, {"53", "0"}, {"43", "0"}, {"44", "0"}, {"45", "0"},
+                                                       {"46", "0.001"}, {"79", "2"}, {"49", "0.001"}, {"49", "-0.001"}}));
+    EXPECT_EQ(PatternDrawingOf(none.db->hatches[0]), HatchPatternDrawing::Brush);
+    EXPECT_EQ(PatternDrawingOf(empty.db->hatches[0]), HatchPatternDrawing::Nothing);
+    EXPECT_GT(EstimatePatternSegments(fine.db->hatches[0]), HatchSegmentBudget);
+    EXPECT_EQ(PatternDrawingOf(fine.db->hatches[0]), HatchPatternDrawing::Brush);
+    // The load says so, and --info prints what the load says.
+    ASSERT_EQ(fine.report.warnings.size(), 1u);
+    EXPECT_NE(fine.report.warnings[0].find("1 hatch has a pattern too fine"), std::string::npos) << fine.report.warnings[0];
+    EXPECT_TRUE(none.report.warnings.empty());
+    EXPECT_TRUE(empty.report.warnings.empty());
+    EXPECT_EQ(CountOf(test::Record(DrawHatches, *none.db, View), "FillPath"), 1);
+    EXPECT_EQ(CountOf(test::Record(DrawHatches, *fine.db, View), "FillPath"), 1);
+    EXPECT_TRUE(test::RecordDrawing(DrawHatches, *empty.db, View).empty());
 }
 
 TEST(HatchPixels, HolesStayEmpty)
