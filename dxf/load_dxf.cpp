@@ -278,7 +278,11 @@ private:
             }
         } else if (const EntityKind *kind = FindEntityKind(name)) {
             m_state.entityInPaperSpace = false;
+            m_state.entityUnsupported = false;
+            const std::string kindName(name);
             kind->parseTopLevel(m_ctx);
+            if (m_state.entityUnsupported && m_inEntities && !m_inObjects)
+                OfferUnsupported(kindName);
             m_entityParsed = true;
         }
     }
