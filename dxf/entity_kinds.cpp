@@ -31,6 +31,7 @@ constexpr std::array Kinds = {
     EntityKind{"LEADER", ParseLeader, ParseLeader},
     EntityKind{"VIEWPORT", ParseViewport, ParseViewport},
     EntityKind{"ACAD_TABLE", ParseTable, ParseNestedTable},
+    EntityKind{"WIPEOUT", ParseWipeout, ParseWipeout},
 };
 
 } // namespace

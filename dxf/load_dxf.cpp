@@ -79,6 +79,7 @@ constexpr HeaderGroup HeaderGroups[] = {
     {"$PEXTMAX", 10, [](DxfReader &r, DrawingDatabase &db) { db.paperExtents.maxX = r.ValueDouble(); }},
     {"$PEXTMAX", 20, [](DxfReader &r, DrawingDatabase &db) { db.paperExtents.maxY = r.ValueDouble(); }},
     {"$PDMODE", 70, [](DxfReader &r, DrawingDatabase &db) { db.pointMode = r.ValueInt(); }},
+    {"$WIPEOUTFRAME", 70, [](DxfReader &r, DrawingDatabase &db) { db.wipeoutFrame = r.ValueInt() != 0; }},
     {"$PDSIZE", 40, [](DxfReader &r, DrawingDatabase &db) { db.pointSize = r.ValueDouble(); }},
     {"$TILEMODE", 70, [](DxfReader &r, DrawingDatabase &db) { db.tileMode = r.ValueInt(); }},
     // Line weights are in hundredths of a millimetre; metric drawing units are millimetres.
@@ -276,6 +277,8 @@ private:
                 r.KeepFrom(static_cast<size_t>(-1));
                 ExpandNestedInserts(m_db, m_state, m_report.warnings);
             }
+        } else if (m_inObjects && name == "WIPEOUTVARIABLES") {
+            ParseWipeoutVariables(m_ctx);
         } else if (const EntityKind *kind = FindEntityKind(name)) {
             m_state.entityInPaperSpace = false;
             m_state.entityUnsupported = false;

@@ -87,6 +87,7 @@ void ParseTable(ParseContext &ctx)
     insert.lineType = t.common.lineType;
     insert.placement = t.Placement();
     insert.generated = true;
+    insert.order = t.common.order;
     const InsertPlacement placement = db.inserts.Append(std::move(insert)).placement;
     if (box.IsComplete()) {
         for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 namespace corvane {
 
@@ -264,6 +265,48 @@ void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
         });
 }
 
+// ---- WIPEOUT ----
+
+void DrawWipeout(DrawContext &ctx, const Wipeout &wipeout)
+{
+    if (wipeout.outline.size() < 3 || NeverInserted(ctx, wipeout))
+        return;
+    Canvas *canvas = SpaceFilter(ctx, wipeout);
+    if (!canvas)
+        return;
+    DrawerStateRestore restore(*canvas);
+    const Rgb background = ctx.options.background;
+    // The frame takes the entity's pen, when frames show and the pen has a colour.
+    auto prepare = [&](bool framed) {
+        if (!framed) {
+            Pen pen = canvas->CurrentPen();
+            pen.colour = background;
+            pen.style = PenStyle::Solid;
+            canvas->SetPen(pen);
+        }
+        canvas->SetBrush({background, BrushStyle::Solid});
+    };
+    std::vector<DevicePoint> d(wipeout.outline.size());
+    if (wipeout.blockName == NoBlock) {
+        prepare(ctx.db.wipeoutFrame && SetEntityPen(ctx, wipeout, *canvas));
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = ctx.view.ToDevice(wipeout.outline[i].first, wipeout.outline[i].second);
+        canvas->Polygon(d);
+        return;
+    }
+    ForEachInstance(
+        ctx, *canvas, wipeout,
+        [&](const Insert &insert) {
+            prepare(ctx.db.wipeoutFrame && SetBlockEntityPen(ctx, wipeout, insert, *canvas));
+            return true;
+        },
+        [&](const InsertPlacement &placement) {
+            for (size_t i = 0; i < d.size(); ++i)
+                d[i] = InsertedDevicePoint(ctx.view, placement, wipeout.outline[i].first, wipeout.outline[i].second);
+            canvas->Polygon(d);
+        });
+}
+
 // ---- 3DFACE ----
 
 void Outline(Canvas &canvas, const std::array<DevicePoint, 4> &d)
@@ -346,6 +389,11 @@ void DrawTraces(DrawContext &ctx)
 void DrawDfaces(DrawContext &ctx)
 {
     DrawEachRecord(ctx, ctx.db.dfaces, DrawDface);
+}
+
+void DrawWipeouts(DrawContext &ctx)
+{
+    DrawEachRecord(ctx, ctx.db.wipeouts, DrawWipeout);
 }
 
 } // namespace corvane

@@ -20,6 +20,10 @@ void DrawHatches(DrawContext &ctx);
 void DrawSolids(DrawContext &ctx);
 void DrawTraces(DrawContext &ctx);
 void DrawDfaces(DrawContext &ctx);
+// Fills every wipeout of the pass (ctx's order band: top-level wipeouts and the wipeouts of the
+// blocks its inserts draw) with the background; each is outlined with its own pen when the
+// drawing shows wipeout frames, and with the background otherwise.
+void DrawWipeouts(DrawContext &ctx);
 
 // The fill colour of an area entity: its true colour, its own colour number, or for 0 and 256
 // its layer's colour (black when the layer is unknown). Nothing when the layer is switched off.

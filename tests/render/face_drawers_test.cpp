@@ -1,11 +1,13 @@
 // The HATCH, SOLID, TRACE and 3DFACE drawers on the recording canvas (exact calls and device
 // points), and hatches painted by the QPainter back end where pixels matter: holes, and the
-// pattern size on a finer device.
+// pattern size on a finer device. Wipeouts are painted with the whole drawing, as they cover
+// what other kinds drew before them.
 
 #include "render/face_drawers.h"
 
 #include "dxf/hatch_pattern.h"
 #include "render/line_drawer.h"
+#include "render/render_driver.h"
 
 #include "dxf/test_support.h"
 #include "render/drawer_test_support.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <optional>
 
@@ -545,6 +548,124 @@ TEST(DfaceDrawer, OutlinesAllFourEdgesInCornerOrder)
     const Calls instance = {"Pen(#000000,Solid,1)", "Pen(#FF0000,Solid,1)", "MoveTo(4,14)", "LineTo(6,14)",
                             "LineTo(6,12)",         "LineTo(4,12)",         "LineTo(4,14)"};
     EXPECT_EQ(test::Record(DrawDfaces, *placed.db, View), instance);
+}
+
+// ---- WIPEOUT ----
+
+// A wipeout on layer RED over the square (2, 2) to (8, 8), its clip as `clip` gives it: the
+// polygon of the four corners in the image's pixels (71 = 2), two corners of a rectangle
+// (71 = 1), or none (the whole one-pixel image).
+std::string WipeoutSquare(const std::string &clip)
+{
+    return DxfText({{"0", "WIPEOUT"}, {"8", "RED"}, {"100", "AcDbWipeout"}, {"90", "0"}, {"10", "2"}, {"20", "2"},
+                    {"30", "0"}, {"11", "6"}, {"21", "0"}, {"31", "0"}, {"12", "0"}, {"22", "6"}, {"32", "0"},
+                    {"13", "1"}, {"23", "1"}, {"70", "7"}, {"280", "1"}}) +
+           clip;
+}
+
+const std::string PolygonClip = DxfText({{"71", "2"}, {"91", "5"}, {"14", "-0.5"}, {"24", "0.5"}, {"14", "0.5"},
+                                         {"24", "0.5"}, {"14", "0.5"}, {"24", "-0.5"}, {"14", "-0.5"},
+                                         {"24", "-0.5"}, {"14", "-0.5"}, {"24", "0.5"}});
+const std::string RectangleClip =
+    DxfText({{"71", "1"}, {"91", "2"}, {"14", "-0.5"}, {"24", "-0.5"}, {"14", "0.5"}, {"24", "0.5"}});
+
+std::string HorizontalLine(double y, const char *layer = "WALLS")
+{
+    return DxfText({{"0", "LINE"}, {"8", layer}, {"10", "0"}, {"20", std::to_string(y)}, {"11", "10"},
+                    {"21", std::to_string(y)}});
+}
+
+// The OBJECTS section with a WIPEOUTVARIABLES object whose display flag is `frame`.
+std::string WipeoutVariables(const char *frame)
+{
+    return DxfText({{"0", "SECTION"}, {"2", "OBJECTS"}, {"0", "WIPEOUTVARIABLES"}, {"5", "31"},
+                    {"100", "AcDbWipeoutVariables"}, {"70", frame}, {"0", "ENDSEC"}});
+}
+
+// Ten pixels a unit: the drawing's (0, 10) to (10, 0) on 100 x 100 pixels.
+const ViewTransform WipeoutView = test::ScaledView(0, 10, 10);
+
+QImage PaintEverything(DrawingDatabase &db)
+{
+    QImage image(100, 100, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    {
+        QPainterCanvas canvas(&image);
+        RenderOptions settings;
+        DrawContext ctx{db, settings, WipeoutView, canvas};
+        DrawAllEntities(ctx);
+    }
+    return image;
+}
+
+// The colour found at the drawing point (x, y) or a pixel beside it, white when there is none.
+QRgb InkNear(const QImage &image, double x, double y)
+{
+    const int px = static_cast<int>(std::lround(x * 10)), py = static_cast<int>(std::lround((10 - y) * 10));
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint at(px + dx, py + dy);
+            if (image.rect().contains(at) && image.pixel(at) != White)
+                return image.pixel(at);
+        }
+    }
+    return White;
+}
+
+constexpr QRgb Red = 0xFFFF0000;
+
+// A wipeout hides the part of a line drawn before it, and no part of one drawn after it; its
+// frame shows in its own colour unless the drawing's wipeout variables switch frames off.
+TEST(WipeoutPixels, HidesWhatWasDrawnBeforeIt)
+{
+    struct Case {
+        const char *what;
+        std::string clip;
+        std::string objects;
+        bool frame;
+    };
+    const Case cases[] = {
+        {"polygon clip, frames by default", PolygonClip, "", true},
+        {"rectangle clip", RectangleClip, "", true},
+        {"no clip: the whole image", "", "", true},
+        {"frames switched off", PolygonClip, WipeoutVariables("0"), false},
+        {"frames switched on", PolygonClip, WipeoutVariables("1"), true},
+    };
+    for (const Case &c : cases) {
+        auto loaded = test::Load(Layers() + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + HorizontalLine(5) +
+                                 WipeoutSquare(c.clip) + HorizontalLine(3) + DxfText({{"0", "ENDSEC"}}) + c.objects +
+                                 DxfText({{"0", "EOF"}}));
+        ASSERT_TRUE(loaded.report.Ok()) << c.what;
+        EXPECT_TRUE(loaded.report.unsupportedNames.empty()) << c.what;
+        ASSERT_EQ(loaded.db->wipeouts.Size(), 1u) << c.what;
+        const QImage image = PaintEverything(*loaded.db);
+        EXPECT_EQ(InkNear(image, 1, 5), Blue) << c.what << ": the line before it, outside";
+        EXPECT_EQ(InkNear(image, 5, 5), White) << c.what << ": the line before it, covered";
+        EXPECT_EQ(InkNear(image, 9, 5), Blue) << c.what;
+        EXPECT_EQ(InkNear(image, 5, 3), Blue) << c.what << ": the line after it";
+        EXPECT_EQ(InkNear(image, 2, 6.5), c.frame ? Red : White) << c.what << ": the frame";
+        EXPECT_EQ(InkNear(image, 6.5, 8), c.frame ? Red : White) << c.what << ": the frame";
+    }
+}
+
+// A wipeout inside a block covers what was drawn before its insert; the block's own lines are
+// drawn over it.
+TEST(WipeoutPixels, BlockWipeoutsCoverWhatLiesBeforeTheirInsert)
+{
+    const std::string blocks =
+        DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"8", "0"}, {"2", "TAG"}, {"70", "0"}, {"10", "0"},
+                 {"20", "0"}, {"0", "WIPEOUT"}, {"8", "0"}, {"10", "-1"}, {"20", "-1"}, {"11", "2"}, {"21", "0"},
+                 {"12", "0"}, {"22", "2"}, {"13", "1"}, {"23", "1"}, {"0", "LINE"}, {"8", "RED"}, {"10", "0"},
+                 {"20", "-0.5"}, {"11", "0"}, {"21", "0.5"}, {"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    auto loaded = test::Load(Layers() + blocks + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + HorizontalLine(5) +
+                             DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "TAG"}, {"10", "5"}, {"20", "5"}}) +
+                             HorizontalLine(4.5) + DxfText({{"0", "ENDSEC"}, {"0", "EOF"}}));
+    ASSERT_TRUE(loaded.report.Ok());
+    const QImage image = PaintEverything(*loaded.db);
+    EXPECT_EQ(InkNear(image, 3, 5), Blue) << "outside the block";
+    EXPECT_EQ(InkNear(image, 5.6, 5), White) << "under the wipeout";
+    EXPECT_EQ(InkNear(image, 5, 5.3), Red) << "the block's own line";
+    EXPECT_EQ(InkNear(image, 5.6, 4.5), Blue) << "a line after the insert";
 }
 
 } // namespace
