@@ -126,6 +126,9 @@ void DrawPatternLines(DrawContext &ctx, Canvas &canvas, const Hatch &hatch)
         });
         return;
     }
+    // The pieces are clipped once, in block coordinates, and placed by every instance.
+    std::vector<std::array<double, 4>> pieces;
+    bool clipped = false;
     ForEachInstance(
         ctx, canvas, hatch,
         [&](const Insert &insert) {
@@ -135,10 +138,15 @@ void DrawPatternLines(DrawContext &ctx, Canvas &canvas, const Hatch &hatch)
             return true;
         },
         [&](const InsertPlacement &placement) {
-            ForEachPatternSegment(hatch, [&](double x1, double y1, double x2, double y2) {
+            if (!clipped) {
+                clipped = true;
+                ForEachPatternSegment(hatch, [&](double x1, double y1, double x2, double y2) {
+                    pieces.push_back({x1, y1, x2, y2});
+                });
+            }
+            for (const auto &[x1, y1, x2, y2] : pieces)
                 PatternPiece(canvas, InsertedDevicePoint(view, placement, x1, y1),
                              InsertedDevicePoint(view, placement, x2, y2));
-            });
         });
 }
 

@@ -314,24 +314,71 @@ std::vector<std::string> Pieces(const Calls &calls)
 
 // A pattern is drawn as the lines its definition gives, clipped to the boundary: exactly the
 // pieces the same lines give when written as LINE entities.
-TEST(HatchDrawer, PatternLinesMatchTheSameLinesDrawnAsLines)
+// Horizontal lines through (0, 1) every 2 units, dashes 3 on and 1 off: on each of the lines
+// y = 1, 3, 5, 7, 9 of the square (0, 0) to (10, 10) the pieces 0-3, 4-7 and 8-10.
+const std::vector<test::Pair> DashedPattern = {{"78", "1"}, {"53", "0"}, {"43", "0"}, {"44", "1"}, {"45", "0"},
+                                               {"46", "2"}, {"79", "2"}, {"49", "3"}, {"49", "-1"}};
+
+// The same pieces as LINE entities.
+std::string DashedLines()
 {
-    // Horizontal lines through (0, 1) every 2 units, dashes 3 on and 1 off: on each of the
-    // lines y = 1, 3, 5, 7, 9 the pieces 0-3, 4-7 and 8-10.
-    auto hatch = LoadDrawing(PatternHatch(false, "0", {{"78", "1"}, {"53", "0"}, {"43", "0"}, {"44", "1"}, {"45", "0"},
-                                                        {"46", "2"}, {"79", "2"}, {"49", "3"}, {"49", "-1"}}));
     std::string lines;
     for (const int y : {1, 3, 5, 7, 9}) {
         for (const auto [x1, x2] : {std::pair{0, 3}, std::pair{4, 7}, std::pair{8, 10}})
             lines += DxfText({{"0", "LINE"}, {"8", "WALLS"}, {"10", std::to_string(x1)}, {"20", std::to_string(y)},
                               {"11", std::to_string(x2)}, {"21", std::to_string(y)}});
     }
-    auto twin = LoadDrawing(lines);
+    return lines;
+}
+
+TEST(HatchDrawer, PatternLinesMatchTheSameLinesDrawnAsLines)
+{
+    auto hatch = LoadDrawing(PatternHatch(false, "0", DashedPattern));
+    auto twin = LoadDrawing(DashedLines());
     const Calls drawn = test::Record(DrawHatches, *hatch.db, View);
     EXPECT_EQ(Pieces(drawn), Pieces(test::Record(DrawLines, *twin.db, View)));
     EXPECT_EQ(Pieces(drawn).size(), 15u);
     EXPECT_EQ(CountOf(drawn, "FillPath"), 0) << "no brush";
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Pen(#0000FF,Solid,1)"), drawn.end()) << "the hatch's own pen";
+}
+
+// In a block the pattern goes with the boundary: every insert draws the pieces the same lines
+// would draw in that block, whether the block is inserted directly (scaled), or copied into an
+// enclosing block (moved) that is inserted.
+TEST(HatchDrawer, PatternLinesInBlocksMatchTheSameLinesInBlocks)
+{
+    struct Case {
+        const char *what;
+        bool nested;
+    };
+    auto block = [](const char *name, const std::string &content) {
+        return DxfText({{"0", "BLOCK"}, {"8", "0"}, {"2", name}, {"70", "0"}, {"10", "0"}, {"20", "0"}}) + content +
+               DxfText({{"0", "ENDBLK"}});
+    };
+    auto drawing = [&](const std::string &content, bool nested) {
+        std::string blocks = block("B", content);
+        std::string inserts;
+        if (nested) {
+            blocks += block("OUTER", DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "B"}, {"10", "20"}, {"20", "0"}}));
+            inserts = DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "OUTER"}, {"10", "0"}, {"20", "-20"}});
+        } else {
+            inserts = DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "B"}, {"10", "0"}, {"20", "0"}}) +
+                      DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "B"}, {"10", "30"}, {"20", "-30"}, {"41", "2"},
+                               {"42", "2"}});
+        }
+        return test::Load(Layers() + DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}}) + blocks + DxfText({{"0", "ENDSEC"}}) +
+                          DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + inserts +
+                          DxfText({{"0", "ENDSEC"}, {"0", "EOF"}}));
+    };
+    const ViewTransform wide = test::ScaledView(0, 10, 4);
+    for (const Case c : {Case{"inserted directly", false}, Case{"copied into an enclosing block", true}}) {
+        auto hatch = drawing(PatternHatch(false, "0", DashedPattern), c.nested);
+        auto twin = drawing(DashedLines(), c.nested);
+        ASSERT_TRUE(hatch.report.Ok()) << c.what;
+        const std::vector<std::string> pieces = Pieces(test::Record(DrawHatches, *hatch.db, wide));
+        EXPECT_EQ(pieces.size(), c.nested ? 15u : 30u) << c.what;
+        EXPECT_EQ(pieces, Pieces(test::Record(DrawLines, *twin.db, wide))) << c.what;
+    }
 }
 
 // The hatch style decides which loops are hatched: islands stay empty unless they are ignored.
