@@ -661,7 +661,7 @@ QRgb InkNear(const QImage &image, double x, double y)
 
 constexpr QRgb Red = 0xFFFF0000;
 
-// A wipeout hides the part of a line drawn before it, and no part of one drawn after it; its
+// A wipeout hides what it covers of a line drawn before it, and nothing of one drawn after it; its
 // frame shows in its own colour unless the drawing's wipeout variables switch frames off.
 TEST(WipeoutPixels, HidesWhatWasDrawnBeforeIt)
 {
