@@ -591,9 +591,43 @@ void PlaceForInsert(Hatch &hatch, const InsertPlacement &placement, ParseState &
     }
 }
 
+namespace {
+
+// True when (x, y) lies inside the loop's polygon of vertices (bulges not followed), by the
+// alternate rule.
+bool InsideLoop(const std::vector<MyPoint> &loop, double x, double y)
+{
+    bool inside = false;
+    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+        const MyPoint &a = loop[i];
+        const MyPoint &b = loop[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+} // namespace
+
 std::vector<size_t> HatchedLoops(const Hatch &hatch)
 {
+    constexpr size_t MaxNestedLoops = 256;
     std::vector<size_t> chosen;
+    if (hatch.style == HatchStyle::Outer && hatch.loops.size() <= MaxNestedLoops) {
+        // A loop's depth: how many other loops hold its first vertex.
+        for (size_t i = 0; i < hatch.loops.size(); ++i) {
+            if (hatch.loops[i].empty())
+                continue;
+            int depth = 0;
+            for (size_t j = 0; j < hatch.loops.size() && depth < 2; ++j) {
+                if (j != i && !hatch.loops[j].empty() && InsideLoop(hatch.loops[j], hatch.loops[i][0].x, hatch.loops[i][0].y))
+                    ++depth;
+            }
+            if (depth < 2)
+                chosen.push_back(i);
+        }
+        return chosen;
+    }
     if (hatch.style == HatchStyle::Ignore) {
         for (size_t i = 0; i < hatch.loops.size() && i < hatch.loopFlags.size(); ++i) {
             if (hatch.loopFlags[i] & HatchPathExternal)

@@ -39,10 +39,11 @@ struct Hatch : EntityCommon {
     std::vector<PatternLine> patternLines;   // 78 lines of 53/43/44/45/46/79/49
 };
 
-// The loops a hatch fills or hatches, by its style: all of them, alternating inside and outside,
-// or only those flagged external when islands are ignored. The outer style keeps every loop too:
-// islands within islands, which it would leave empty, are rare. A hatch that flags no loop
-// external uses them all.
+// The loops a hatch fills or hatches, by its style: all of them, alternating inside and outside;
+// for the outer style those within at most one other loop (the outermost area, its islands left
+// empty with whatever lies inside them); only those flagged external when islands are ignored.
+// A hatch that flags no loop external uses them all; so does the outer style beyond 256 loops,
+// where telling their nesting would cost more than the drawing.
 std::vector<size_t> HatchedLoops(const Hatch &hatch);
 
 void ParseHatch(ParseContext &ctx);

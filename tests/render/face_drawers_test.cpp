@@ -419,6 +419,32 @@ TEST(HatchDrawer, PatternLinesStayInsideTheHatchedArea)
     }
 }
 
+// Which loops of three nested squares (an outer one flagged external, a hole, an island in the
+// hole) each style hatches.
+TEST(HatchDrawer, StylesChooseTheHatchedLoops)
+{
+    auto square = [](double lo, double hi) {
+        return std::vector<MyPoint>{{lo, lo, 0}, {hi, lo, 0}, {hi, hi, 0}, {lo, hi, 0}, {lo, lo, 0}};
+    };
+    struct Case {
+        HatchStyle style;
+        std::vector<size_t> loops;
+    };
+    for (const Case &c : {Case{HatchStyle::Normal, {0, 1, 2}}, Case{HatchStyle::Outer, {0, 1}},
+                          Case{HatchStyle::Ignore, {0}}}) {
+        Hatch hatch;
+        hatch.style = c.style;
+        // The island comes first: the order of the loops does not decide their nesting.
+        hatch.loops = {square(4, 6), square(0, 10), square(3, 7)};
+        hatch.loopFlags = {2, 3, 2};
+        std::vector<size_t> expected;
+        for (const size_t loop : c.loops)
+            expected.push_back(std::vector<size_t>{1, 2, 0}[loop]);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(HatchedLoops(hatch), expected) << static_cast<int>(c.style);
+    }
+}
+
 // The brush stands in where the file gives no definition (no group 78) and where the lines would
 // be more than the budget; a definition of no lines draws nothing.
 TEST(HatchDrawer, PatternOrBrush)
