@@ -63,6 +63,7 @@ void ParseDimension(ParseContext &ctx)
         insert.placement.insertY = stored.blockInsertY;
         PlaceInsertInPlane(insert.placement, ocs, 0);
         insert.generated = true;
+        insert.order = stored.order;
         const InsertPlacement placement = db.inserts.Append(std::move(insert)).placement;
         if (FindBlockByName(db.blocks, stored.dimBlock) && db.blocks.Current().box.IsComplete()) {
             const Box &box = db.blocks.Current().box;

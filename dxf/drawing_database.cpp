@@ -30,6 +30,8 @@ void DrawingDatabase::Clear()
     decimalSeparator = '.';
     pointMode = 0;
     pointSize = 0;
+    wipeoutFrame = true;
+    m_recordsRead = 0;
     modelOwnerHandle = Name();
     paperOwnerHandle = Name();
 }

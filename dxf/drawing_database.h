@@ -25,6 +25,7 @@
 #include "dxf/textstyle.h"
 #include "dxf/trace.h"
 #include "dxf/viewport.h"
+#include "dxf/wipeout.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ namespace corvane {
 inline constexpr std::string_view BlockContentKindNames[] = {"LINE",  "CIRCLE", "ARC",    "ELLIPSE",    "POINT",
                                                              "SOLID", "TRACE",  "3DFACE", "LWPOLYLINE", "POLYLINE",
                                                              "HATCH", "SPLINE", "TEXT",   "MTEXT",      "DIMENSION",
-                                                             "LEADER"};
+                                                             "LEADER", "WIPEOUT"};
 
 // Everything one open DXF drawing holds: a list per entity kind and per table, the boxes, the
 // header values the renderer needs. One database per
@@ -71,6 +72,7 @@ public:
         visit(mtexts);
         visit(dimensions);
         visit(leaders);
+        visit(wipeouts);
     }
 
     NamePool names; // declared first: every Name in the lists below points into it
@@ -91,6 +93,7 @@ public:
     EntityList<Mtext> mtexts;
     EntityList<Dimens> dimensions;
     EntityList<Leader> leaders;
+    EntityList<Wipeout> wipeouts;
     EntityList<Viewport> viewports;
     InsertList inserts;
     LayerList layers;
@@ -110,8 +113,17 @@ public:
     char decimalSeparator = '.'; // of the file's numbers; dimensions write their measurements with it
     int32_t pointMode = 0;   // $PDMODE
     double pointSize = 0;    // $PDSIZE
+    // Wipeouts show their frames: the WIPEOUTVARIABLES object's display flag (group 70), or a
+    // header $WIPEOUTFRAME; shown when the file says neither, as new drawings start.
+    bool wipeoutFrame = true;
+
+    // The next number of EntityCommon::order and Insert::order.
+    uint32_t NextRecordOrder() { return ++m_recordsRead; }
     Name modelOwnerHandle;
     Name paperOwnerHandle;
+
+private:
+    uint32_t m_recordsRead = 0;
 };
 
 } // namespace corvane

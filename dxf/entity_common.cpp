@@ -11,6 +11,7 @@ EntityCommon DefaultCommon(DrawingDatabase &db)
     EntityCommon common;
     common.layer = db.names.Intern("0");
     common.lineType = db.names.Intern("BYLAYER");
+    common.order = db.NextRecordOrder();
     return common;
 }
 

@@ -37,6 +37,9 @@ struct EntityCommon {
     Name layer;                     // 8, "0" when absent
     Name lineType;                  // 6, "BYLAYER" when absent
     Name blockName;                 // the block being defined when the record was appended
+    // The record's place in the file: records read later have larger numbers. Copies keep their
+    // original's. Drawing order among top-level records follows it where it matters (wipeouts).
+    uint32_t order = 0;
 };
 
 // Starts a record's common fields at their defaults.

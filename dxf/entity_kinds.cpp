@@ -1,6 +1,7 @@
 #include "dxf/entity_kinds.h"
 
 #include "dxf/drawing_database.h"
+#include "dxf/table.h"
 
 #include <array>
 
@@ -29,6 +30,8 @@ constexpr std::array Kinds = {
     EntityKind{"DIMENSION", ParseDimension, ParseDimension},
     EntityKind{"LEADER", ParseLeader, ParseLeader},
     EntityKind{"VIEWPORT", ParseViewport, ParseViewport},
+    EntityKind{"ACAD_TABLE", ParseTable, ParseNestedTable},
+    EntityKind{"WIPEOUT", ParseWipeout, ParseWipeout},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 #include "dxf/spline.h"
+#include "dxf/circle.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -242,7 +243,7 @@ public:
     DxfReader &Reader() { return m_r; }
 
     // The boundary paths after a group 91. Paths beyond its count are read and not kept.
-    void ReadBoundary(int32_t declaredPaths, std::vector<std::vector<MyPoint>> &loops)
+    void ReadBoundary(int32_t declaredPaths, std::vector<std::vector<MyPoint>> &loops, std::vector<int32_t> &flags)
     {
         const int64_t declared = CountOf(declaredPaths);
         int64_t index = 0;
@@ -252,7 +253,8 @@ public:
                 return;
             }
             // Bit 2 of the path type flags makes a polyline path; without it the path is edges.
-            const bool polyline = (m_r.ValueInt() & 2) != 0;
+            const int32_t pathFlags = m_r.ValueInt();
+            const bool polyline = (pathFlags & 2) != 0;
             std::vector<MyPoint> loop = polyline ? ReadPolylinePath() : ReadEdgePath();
             if (index++ < declared && !loop.empty()) {
                 CloseLoop(loop);
@@ -263,6 +265,7 @@ public:
                     v.bulge = Single(v.bulge);
                 }
                 loops.push_back(std::move(loop));
+                flags.push_back(pathFlags);
             }
         }
     }
@@ -483,6 +486,9 @@ void ParseHatch(ParseContext &ctx)
     bool boundaryRead = false;
     Extrusion extrusion;
     double elevation = 0;
+    int64_t declaredLines = 0;
+    int64_t declaredDashes = 0;
+    PatternLine *patternLine = nullptr; // the line whose groups are being read
     ps.entityBox.Reset();
 
     while (reader.Next()) {
@@ -490,9 +496,33 @@ void ParseHatch(ParseContext &ctx)
         case 2:
             hatch.patternName = db.names.Intern(r.Value());
             break;
+        case 75:
+            hatch.style = static_cast<HatchStyle>(std::clamp(r.ValueInt(), 0, 2));
+            break;
+        case 78:
+            hatch.patternDefined = true;
+            declaredLines = std::max(r.ValueInt(), 0);
+            break;
+        // A pattern line starts at its angle; its base point, offset and dashes follow.
         case 53:
-            // The angle of a pattern definition line; the last one read chooses the fill.
+            // The last angle read also chooses the brush that stands in for the lines.
             hatch.patternAngle = static_cast<float>(r.ValueDouble());
+            if (static_cast<int64_t>(hatch.patternLines.size()) < declaredLines) {
+                hatch.patternLines.emplace_back();
+                hatch.patternLines.back().angle = r.ValueDouble();
+                patternLine = &hatch.patternLines.back();
+            } else {
+                patternLine = nullptr;
+            }
+            break;
+        case 43: if (patternLine) patternLine->baseX = r.ValueDouble() - ps.blockBaseX; break;
+        case 44: if (patternLine) patternLine->baseY = r.ValueDouble() - ps.blockBaseY; break;
+        case 45: if (patternLine) patternLine->offsetX = r.ValueDouble(); break;
+        case 46: if (patternLine) patternLine->offsetY = r.ValueDouble(); break;
+        case 79: declaredDashes = std::max(r.ValueInt(), 0); break;
+        case 49:
+            if (patternLine && static_cast<int64_t>(patternLine->dashes.size()) < declaredDashes)
+                patternLine->dashes.push_back(r.ValueDouble());
             break;
         case 70:
             hatch.solidFill = r.ValueInt();
@@ -509,7 +539,7 @@ void ParseHatch(ParseContext &ctx)
             // One boundary section per hatch; its paths hold the only boundary data.
             if (!boundaryRead) {
                 boundaryRead = true;
-                reader.ReadBoundary(r.ValueInt(), hatch.loops);
+                reader.ReadBoundary(r.ValueInt(), hatch.loops, hatch.loopFlags);
             }
             break;
         default:
@@ -524,6 +554,16 @@ void ParseHatch(ParseContext &ctx)
     const Ocs ocs(extrusion);
     for (std::vector<MyPoint> &loop : hatch.loops)
         PlaceVerticesInPlane(loop, ocs, elevation, ps);
+    if (!ocs.IsWorld()) {
+        for (PatternLine &line : hatch.patternLines) {
+            ps.PlaceInPlane(ocs, line.baseX, line.baseY, elevation);
+            ocs.VectorToWorld(line.offsetX, line.offsetY, line.offsetX, line.offsetY);
+            const double radians = line.angle * Degree;
+            double dx = 0, dy = 0;
+            ocs.VectorToWorld(std::cos(radians), std::sin(radians), dx, dy);
+            line.angle = std::atan2(dy, dx) / Degree;
+        }
+    }
     hatch.blockName = ps.currentBlockName;
     const Hatch &stored = db.hatches.Append(std::move(hatch));
     for (const std::vector<MyPoint> &loop : stored.loops)
@@ -532,9 +572,73 @@ void ParseHatch(ParseContext &ctx)
 
 void PlaceForInsert(Hatch &hatch, const InsertPlacement &placement, ParseState &ps)
 {
-    // The pattern keeps its name and angle: it is not turned with the insert.
+    // The brush's angle stays as it is; the pattern's lines are placed with the boundary:
+    // their base points as points, their offsets and directions as vectors, their dashes
+    // scaled.
     for (std::vector<MyPoint> &loop : hatch.loops)
         PlaceVerticesForInsert(loop, placement, ps);
+    InsertPlacement turn = placement;
+    turn.insertX = turn.insertY = 0;
+    const double scale = MeanScale(placement);
+    for (PatternLine &line : hatch.patternLines) {
+        ps.PlaceInCurrentBlock(placement, line.baseX, line.baseY);
+        InsertTransform(turn, line.offsetX, line.offsetY, line.offsetX, line.offsetY);
+        double dx = 0, dy = 0;
+        InsertTransform(turn, std::cos(line.angle * Degree), std::sin(line.angle * Degree), dx, dy);
+        line.angle = std::atan2(dy, dx) / Degree;
+        for (double &dash : line.dashes)
+            dash *= scale;
+    }
+}
+
+namespace {
+
+// True when (x, y) lies inside the loop's polygon of vertices (bulges not followed), by the
+// alternate rule.
+bool InsideLoop(const std::vector<MyPoint> &loop, double x, double y)
+{
+    bool inside = false;
+    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+        const MyPoint &a = loop[i];
+        const MyPoint &b = loop[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+} // namespace
+
+std::vector<size_t> HatchedLoops(const Hatch &hatch)
+{
+    constexpr size_t MaxNestedLoops = 256;
+    std::vector<size_t> chosen;
+    if (hatch.style == HatchStyle::Outer && hatch.loops.size() <= MaxNestedLoops) {
+        // A loop's depth: how many other loops hold its first vertex.
+        for (size_t i = 0; i < hatch.loops.size(); ++i) {
+            if (hatch.loops[i].empty())
+                continue;
+            int depth = 0;
+            for (size_t j = 0; j < hatch.loops.size() && depth < 2; ++j) {
+                if (j != i && !hatch.loops[j].empty() && InsideLoop(hatch.loops[j], hatch.loops[i][0].x, hatch.loops[i][0].y))
+                    ++depth;
+            }
+            if (depth < 2)
+                chosen.push_back(i);
+        }
+        return chosen;
+    }
+    if (hatch.style == HatchStyle::Ignore) {
+        for (size_t i = 0; i < hatch.loops.size() && i < hatch.loopFlags.size(); ++i) {
+            if (hatch.loopFlags[i] & HatchPathExternal)
+                chosen.push_back(i);
+        }
+    }
+    if (chosen.empty()) {
+        for (size_t i = 0; i < hatch.loops.size(); ++i)
+            chosen.push_back(i);
+    }
+    return chosen;
 }
 
 } // namespace corvane

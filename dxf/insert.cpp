@@ -130,6 +130,7 @@ void ParseInsert(ParseContext &ctx)
     Insert insert;
     insert.layer = db.names.Intern("0");
     insert.lineType = db.names.Intern("BYLAYER");
+    insert.order = db.NextRecordOrder();
     bool invisible = false;
     bool attributesFollow = false;
     double degrees = 0;

@@ -47,7 +47,8 @@ struct Insert {
     int32_t trueColour = NoTrueColour; // 420
     Name layer;                // 8
     Name lineType;             // 6
-    bool generated = false;    // made by the reader for a dimension or a leader arrow
+    bool generated = false;    // made by the reader for a dimension, a leader arrow or a table
+    uint32_t order = 0;        // the place in the file, as EntityCommon::order
 };
 
 // The cells of an array insert: counts below 1 count as 1, and a hostile file cannot make one

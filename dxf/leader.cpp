@@ -90,6 +90,7 @@ void AppendArrow(DrawingDatabase &db, ParseState &ps, const Leader &leader, char
     // it on "-1", a layer no table holds.
     arrow.layer = leader.layer == "0" && leader.colour != ColourByLayer ? db.names.Intern("-1") : leader.layer;
     arrow.generated = true;
+    arrow.order = leader.order;
     db.inserts.Append(std::move(arrow));
 }
 

@@ -2,6 +2,7 @@
 
 #include "dxf/drawing_database.h"
 #include "dxf/entity_kinds.h"
+#include "dxf/hatch_pattern.h"
 #include "dxf/nested_inserts.h"
 #include "dxf/parse_state.h"
 
@@ -78,6 +79,7 @@ constexpr HeaderGroup HeaderGroups[] = {
     {"$PEXTMAX", 10, [](DxfReader &r, DrawingDatabase &db) { db.paperExtents.maxX = r.ValueDouble(); }},
     {"$PEXTMAX", 20, [](DxfReader &r, DrawingDatabase &db) { db.paperExtents.maxY = r.ValueDouble(); }},
     {"$PDMODE", 70, [](DxfReader &r, DrawingDatabase &db) { db.pointMode = r.ValueInt(); }},
+    {"$WIPEOUTFRAME", 70, [](DxfReader &r, DrawingDatabase &db) { db.wipeoutFrame = r.ValueInt() != 0; }},
     {"$PDSIZE", 40, [](DxfReader &r, DrawingDatabase &db) { db.pointSize = r.ValueDouble(); }},
     {"$TILEMODE", 70, [](DxfReader &r, DrawingDatabase &db) { db.tileMode = r.ValueInt(); }},
     // Line weights are in hundredths of a millimetre; metric drawing units are millimetres.
@@ -172,6 +174,7 @@ public:
                                         "the extents leave them out.");
         // A file that ends inside its BLOCKS section still gets its nested inserts.
         ExpandNestedInserts(m_db, m_state, m_report.warnings);
+        WarnOfCoarseHatches();
 
         // The default layer goes last, so that a layer "0" of the file is the one found first.
         Layer defaultLayer;
@@ -189,6 +192,23 @@ public:
     }
 
 private:
+    // Hatches whose pattern lines would be more than the segment budget are filled with the
+    // brush instead; say how many (copies made by nested inserts count with their originals).
+    void WarnOfCoarseHatches()
+    {
+        size_t brushed = 0;
+        for (const Hatch &hatch : m_db.hatches) {
+            if (!hatch.copied && hatch.solidFill != 1 && hatch.patternDefined && !hatch.patternLines.empty() &&
+                PatternDrawingOf(hatch) == HatchPatternDrawing::Brush)
+                ++brushed;
+        }
+        if (brushed > 0)
+            m_report.warnings.push_back(std::to_string(brushed) + (brushed == 1 ? " hatch has" : " hatches have") +
+                                        " a pattern too fine to draw line by line (more than " +
+                                        std::to_string(HatchSegmentBudget) +
+                                        " segments); the hatch brush stands in for its lines.");
+    }
+
     void ReadHeaderValue()
     {
         DxfReader &r = m_reader;
@@ -257,9 +277,15 @@ private:
                 r.KeepFrom(static_cast<size_t>(-1));
                 ExpandNestedInserts(m_db, m_state, m_report.warnings);
             }
+        } else if (m_inObjects && name == "WIPEOUTVARIABLES") {
+            ParseWipeoutVariables(m_ctx);
         } else if (const EntityKind *kind = FindEntityKind(name)) {
             m_state.entityInPaperSpace = false;
+            m_state.entityUnsupported = false;
+            const std::string kindName(name);
             kind->parseTopLevel(m_ctx);
+            if (m_state.entityUnsupported && m_inEntities && !m_inObjects)
+                OfferUnsupported(kindName);
             m_entityParsed = true;
         }
     }

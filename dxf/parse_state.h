@@ -43,6 +43,9 @@ public:
 
     Box entityBox;                   // the entity being parsed, in block coordinates
     bool entityInPaperSpace = false; // the entity being parsed carries 67 = 1
+    // Set by a parser that read its entity but cannot draw it: its kind is reported as
+    // unsupported, as if no parser had taken it.
+    bool entityUnsupported = false;
     Name currentBlockName;           // "NOBLOCK" outside block definitions
     double blockBaseX = 0;
     double blockBaseY = 0;

@@ -51,6 +51,12 @@ struct DrawContext {
     InstanceBudget *instanceBudget = nullptr;
     // The viewport whose model the viewport pass is drawing: the layers it freezes stay hidden.
     const Viewport *viewport = nullptr;
+    // The top-level records and inserts this pass draws, by their place in the file
+    // (EntityCommon::order, Insert::order): those in [orderLow, orderHigh). Wipeouts split a
+    // drawing into such passes, so that each covers what the passes before it drew.
+    uint32_t orderLow = 0;
+    uint32_t orderHigh = UINT32_MAX;
+    bool InOrderBand(uint32_t order) const { return order >= orderLow && order < orderHigh; }
 
     // Called by long loops now and then.
     void CheckCancel() const

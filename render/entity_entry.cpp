@@ -7,6 +7,8 @@ namespace corvane {
 Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record)
 {
     const DrawingDatabase &db = ctx.db;
+    if (record.blockName == NoBlock && !ctx.InOrderBand(record.order))
+        return nullptr;
     // Frozen layers (bit 1 of the flags, whatever else is set) are hidden, and so are layers
     // switched off, even for entities that carry a colour of their own.
     if (const Layer *layer = db.layers.FindLayer(record.layer); layer && (layer->IsFrozen() || layer->IsOff()))

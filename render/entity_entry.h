@@ -82,7 +82,7 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
         if ((++visited & 255) == 0)
             ctx.CheckCancel();
         const Insert &insert = inserts[position];
-        if (FrozenInViewport(ctx, insert.layer))
+        if (FrozenInViewport(ctx, insert.layer) || !ctx.InOrderBand(insert.order))
             continue;
         if (!prepare(insert))
             return;

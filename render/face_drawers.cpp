@@ -1,5 +1,6 @@
 #include "render/face_drawers.h"
 
+#include "dxf/hatch_pattern.h"
 #include "dxf/palette.h"
 #include "render/arc_bezier.h"
 #include "render/curve_drawers.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 namespace corvane {
 
@@ -90,11 +92,62 @@ template <typename AppendLoop>
 void FillLoops(Canvas &canvas, const Hatch &hatch, AppendLoop &&appendLoop)
 {
     canvas.BeginPath();
-    for (const std::vector<MyPoint> &loop : hatch.loops)
-        if (!loop.empty())
-            appendLoop(std::span<const MyPoint>(loop));
+    for (const size_t index : HatchedLoops(hatch))
+        if (!hatch.loops[index].empty())
+            appendLoop(std::span<const MyPoint>(hatch.loops[index]));
     canvas.EndPath();
     canvas.FillPath();
+}
+
+// One piece of a pattern line, from device point a to b; a dot lights one pixel.
+void PatternPiece(Canvas &canvas, DevicePoint a, DevicePoint b)
+{
+    canvas.MoveTo(a);
+    canvas.LineTo(a == b ? DevicePoint{b.x + 1, b.y} : b);
+}
+
+// A hatch drawn with the lines its pattern definition gives, clipped to its boundary, with the
+// entity's pen drawn solid: the pattern's own dashes make its look, at every size and on every
+// target alike.
+void DrawPatternLines(DrawContext &ctx, Canvas &canvas, const Hatch &hatch)
+{
+    if (!SetEntityPen(ctx, hatch, canvas))
+        return;
+    auto solidPen = [&] {
+        Pen pen = canvas.CurrentPen();
+        pen.style = PenStyle::Solid;
+        canvas.SetPen(pen);
+    };
+    solidPen();
+    const ViewTransform &view = ctx.view;
+    if (hatch.blockName == NoBlock) {
+        ForEachPatternSegment(hatch, [&](double x1, double y1, double x2, double y2) {
+            PatternPiece(canvas, view.ToDevice(x1, y1), view.ToDevice(x2, y2));
+        });
+        return;
+    }
+    // The pieces are clipped once, in block coordinates, and placed by every instance.
+    std::vector<std::array<double, 4>> pieces;
+    bool clipped = false;
+    ForEachInstance(
+        ctx, canvas, hatch,
+        [&](const Insert &insert) {
+            if (!SetBlockEntityPen(ctx, hatch, insert, canvas))
+                return false;
+            solidPen();
+            return true;
+        },
+        [&](const InsertPlacement &placement) {
+            if (!clipped) {
+                clipped = true;
+                ForEachPatternSegment(hatch, [&](double x1, double y1, double x2, double y2) {
+                    pieces.push_back({x1, y1, x2, y2});
+                });
+            }
+            for (const auto &[x1, y1, x2, y2] : pieces)
+                PatternPiece(canvas, InsertedDevicePoint(view, placement, x1, y1),
+                             InsertedDevicePoint(view, placement, x2, y2));
+        });
 }
 
 void DrawHatch(DrawContext &ctx, const Hatch &hatch)
@@ -105,6 +158,19 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
     Canvas *canvas = SpaceFilter(ctx, hatch);
     if (!canvas)
         return;
+    if (hatch.solidFill != 1) {
+        switch (PatternDrawingOf(hatch)) {
+        case HatchPatternDrawing::Nothing:
+            return;
+        case HatchPatternDrawing::Lines: {
+            DrawerStateRestore restore(*canvas);
+            DrawPatternLines(ctx, *canvas, hatch);
+            return;
+        }
+        case HatchPatternDrawing::Brush:
+            break;
+        }
+    }
     const std::optional<Rgb> colour = EntityFillColour(ctx, hatch);
     if (!colour)
         return;
@@ -207,6 +273,48 @@ void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
         });
 }
 
+// ---- WIPEOUT ----
+
+void DrawWipeout(DrawContext &ctx, const Wipeout &wipeout)
+{
+    if (wipeout.outline.size() < 3 || NeverInserted(ctx, wipeout))
+        return;
+    Canvas *canvas = SpaceFilter(ctx, wipeout);
+    if (!canvas)
+        return;
+    DrawerStateRestore restore(*canvas);
+    const Rgb background = ctx.options.background;
+    // The frame takes the entity's pen, when frames show and the pen has a colour.
+    auto prepare = [&](bool framed) {
+        if (!framed) {
+            Pen pen = canvas->CurrentPen();
+            pen.colour = background;
+            pen.style = PenStyle::Solid;
+            canvas->SetPen(pen);
+        }
+        canvas->SetBrush({background, BrushStyle::Solid});
+    };
+    std::vector<DevicePoint> d(wipeout.outline.size());
+    if (wipeout.blockName == NoBlock) {
+        prepare(ctx.db.wipeoutFrame && SetEntityPen(ctx, wipeout, *canvas));
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = ctx.view.ToDevice(wipeout.outline[i].first, wipeout.outline[i].second);
+        canvas->Polygon(d);
+        return;
+    }
+    ForEachInstance(
+        ctx, *canvas, wipeout,
+        [&](const Insert &insert) {
+            prepare(ctx.db.wipeoutFrame && SetBlockEntityPen(ctx, wipeout, insert, *canvas));
+            return true;
+        },
+        [&](const InsertPlacement &placement) {
+            for (size_t i = 0; i < d.size(); ++i)
+                d[i] = InsertedDevicePoint(ctx.view, placement, wipeout.outline[i].first, wipeout.outline[i].second);
+            canvas->Polygon(d);
+        });
+}
+
 // ---- 3DFACE ----
 
 void Outline(Canvas &canvas, const std::array<DevicePoint, 4> &d)
@@ -289,6 +397,11 @@ void DrawTraces(DrawContext &ctx)
 void DrawDfaces(DrawContext &ctx)
 {
     DrawEachRecord(ctx, ctx.db.dfaces, DrawDface);
+}
+
+void DrawWipeouts(DrawContext &ctx)
+{
+    DrawEachRecord(ctx, ctx.db.wipeouts, DrawWipeout);
 }
 
 } // namespace corvane

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace corvane {
 
@@ -133,7 +137,43 @@ RenderPlan PlanRender(const DrawingDatabase &db, const RenderOptions &options, c
     return plan;
 }
 
-void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
+namespace {
+
+// The most passes wipeouts split one drawing into: each pass runs every drawer over every list.
+constexpr size_t MaxWipeoutPasses = 64;
+
+// Where passes start, by the place in the file: at every top-level wipeout and every insert of
+// a block that holds one. Beyond the limit, evenly spread starts are kept; the wipeouts of the
+// others are drawn at the start of the pass they fall in, and cover less than they would.
+std::vector<uint32_t> WipeoutPassStarts(const DrawingDatabase &db)
+{
+    std::vector<uint32_t> starts;
+    if (db.wipeouts.IsEmpty())
+        return starts;
+    std::unordered_set<std::string_view> blocks;
+    for (const Wipeout &wipeout : db.wipeouts) {
+        if (wipeout.blockName == NoBlock)
+            starts.push_back(wipeout.order);
+        else
+            blocks.insert(wipeout.blockName.View());
+    }
+    for (const Insert &insert : db.inserts) {
+        if (blocks.contains(insert.insertedBlock.View()))
+            starts.push_back(insert.order);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    if (starts.size() > MaxWipeoutPasses) {
+        std::vector<uint32_t> kept;
+        for (size_t i = 0; i < MaxWipeoutPasses; ++i)
+            kept.push_back(starts[i * starts.size() / MaxWipeoutPasses]);
+        starts = std::move(kept);
+    }
+    return starts;
+}
+
+// Every kind's drawer once, in kind order, over the records of ctx's order band.
+void DrawKinds(DrawContext &ctx, const std::function<void(int)> &step)
 {
     // The kinds in the order they are drawn, each with its switch; a drawer of an empty list
     // draws nothing.
@@ -160,16 +200,38 @@ void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
         {&RenderOptions::onDimension, DrawDimensions},
     };
     int percent = 0;
-    if (progress)
-        progress(percent);
+    step(percent);
     for (const Kind &kind : Kinds) {
         ctx.CheckCancel();
         if (ctx.options.*kind.enabled)
             kind.draw(ctx);
         percent += 6;
-        if (progress)
-            progress(percent);
+        step(percent);
     }
+}
+
+} // namespace
+
+void DrawAllEntities(DrawContext &ctx, const RenderProgressFn &progress)
+{
+    // Records are drawn kind after kind. Wipeouts cover what lies before them in the file: the
+    // drawing is drawn in passes that each start with the wipeouts at their start.
+    const std::vector<uint32_t> starts = WipeoutPassStarts(ctx.db);
+    const uint32_t low = ctx.orderLow, high = ctx.orderHigh;
+    const size_t passes = starts.size() + 1;
+    for (size_t pass = 0; pass < passes; ++pass) {
+        ctx.orderLow = std::max(low, pass == 0 ? 0u : starts[pass - 1]);
+        ctx.orderHigh = std::min(high, pass == starts.size() ? UINT32_MAX : starts[pass]);
+        if (ctx.orderLow >= ctx.orderHigh)
+            continue;
+        DrawWipeouts(ctx);
+        DrawKinds(ctx, [&](int percent) {
+            if (progress)
+                progress(static_cast<int>((pass * 100 + static_cast<size_t>(percent)) / passes));
+        });
+    }
+    ctx.orderLow = low;
+    ctx.orderHigh = high;
     if (ctx.options.watermark.enable)
         DrawWatermark(ctx.canvas, ctx.options.watermark, ctx.view);
     if (progress)

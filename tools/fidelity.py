@@ -3,13 +3,15 @@
 
     tools/fidelity.py [--corvane build/app/corvane] [--corpus ../shared/corpus]
                       [--notes tools/fidelity_notes.tsv] [--out docs/fidelity.md] [--keep DIR]
-                      [--inkcompare ../shared/tools/inkcompare.py]
+                      [--inkcompare ../shared/tools/inkcompare.py] [--jobs N]
+                      [--history tools/fidelity_history.tsv]
 
 Every drawing FILE.dxf of the corpus that has a reference picture ref/FILE.png is converted with
 `corvane FILE.dxf /sa=png` (fit inside 1600 x 1600, extents from the entities) and compared with
 the reference by the corpus tools' inkcompare.py, which prints precision, recall and F1 of the
 drawn ink. The table goes to --out, with the explanation of each known difference taken from
---notes (tab-separated: drawing, note). Needs Debian's python3-numpy and python3-pil. Exits 1 when
+--notes (tab-separated: drawing, note); the figures of earlier runs, from --history (tab-separated:
+change, median F1, drawings below 0.5), follow the table. Needs Debian's python3-numpy and python3-pil. Exits 1 when
 the median F1 is below 0.85 or a drawing without a note scores below 0.5.
 """
 import argparse
@@ -53,6 +55,9 @@ def main() -> int:
     parser.add_argument("--out", default=os.path.join(root, "docs/fidelity.md"))
     parser.add_argument("--inkcompare", default=os.path.join(root, "../shared/tools/inkcompare.py"))
     parser.add_argument("--keep", help="keep the pictures in this folder")
+    parser.add_argument("--history", default=os.path.join(here, "fidelity_history.tsv"))
+    parser.add_argument("--jobs", type=int, default=min(os.cpu_count() or 2, 2),
+                        help="drawings converted at once (at most 2 by default: the machine is shared)")
     args = parser.parse_args()
 
     inkcompare = args.inkcompare
@@ -81,7 +86,7 @@ def main() -> int:
             shutil.copyfile(png, os.path.join(args.keep, os.path.basename(png)))
         return drawing, scores, err
 
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with ThreadPoolExecutor(max_workers=max(args.jobs, 1)) as pool:
         results = list(pool.map(measure, drawings))
     shutil.rmtree(work, ignore_errors=True)
 
@@ -107,6 +112,12 @@ def main() -> int:
             note = err.splitlines()[0]
         lines.append(f"| {drawing} | {scores.get('precision', 0):.3f} | {scores.get('recall', 0):.3f} | "
                      f"{scores.get('f1', 0):.3f} | {note} |")
+    if os.path.exists(args.history):
+        with open(args.history, encoding="utf-8") as f:
+            rows = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
+        if rows:
+            lines += ["", "## Earlier runs", "", "| change | median F1 | below 0.5 |", "|---|---|---|"]
+            lines += [f"| {r[0]} | {r[1]} | {r[2]} |" for r in rows if len(r) >= 3]
     if missing:
         lines += ["", "Without a reference picture (the independent renderer failed on them): "
                   + ", ".join(missing) + "."]

@@ -5,8 +5,9 @@ drawing add-on, as a second corpus for tools/fidelity.py.
     tools/own_drawings.py OUTDIR        (then: tools/fidelity.py --corpus OUTDIR ...)
 
 Needs Debian's python3-ezdxf and python3-matplotlib. Every drawing holds lines, circles, arcs,
-ellipses, polylines with bulges, splines, a solid hatch with a hole, texts and a block inserted
-twice (one of them mirrored and turned), on layers with colours.
+ellipses, polylines with bulges, splines, a solid hatch with a hole, a hatch of a line pattern, a
+wipeout between lines drawn before and after it, texts and a block inserted twice (one of them
+mirrored and turned), on layers with colours.
 """
 import math
 import os
@@ -41,6 +42,15 @@ def build(version: str):
         hatch.paths.add_polyline_path([(90, 30), (120, 30), (120, 50), (90, 50)], is_closed=True)
         hatch.paths.add_polyline_path([(100, 35), (110, 35), (110, 45), (100, 45)], is_closed=True)
         msp.add_mtext("Multiline text", dxfattribs={"char_height": 3, "insert": (0, 60)})
+        # A hatch drawn with the lines of its pattern definition.
+        pattern = msp.add_hatch(color=6)
+        pattern.set_pattern_fill("ANSI31", scale=0.5, angle=0)
+        pattern.paths.add_polyline_path([(130, 0), (160, 0), (160, 25), (130, 25)], is_closed=True)
+        # A wipeout over lines drawn before it, and a line drawn after it.
+        for i in range(6):
+            msp.add_line((130, 30 + i * 5), (160, 30 + i * 5), dxfattribs={"layer": "WALLS"})
+        msp.add_wipeout([(135, 37), (155, 37), (155, 48), (135, 48)])
+        msp.add_line((130, 40), (160, 52), dxfattribs={"layer": "RED"})
     else:
         msp.add_polyline2d([(0, 30), (10, 30), (20, 40), (0, 50)], close=True)
     msp.add_text("Plan 1:100", dxfattribs={"height": 4, "insert": (60, 60)})

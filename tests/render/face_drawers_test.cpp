@@ -1,8 +1,13 @@
 // The HATCH, SOLID, TRACE and 3DFACE drawers on the recording canvas (exact calls and device
 // points), and hatches painted by the QPainter back end where pixels matter: holes, and the
-// pattern size on a finer device.
+// pattern size on a finer device. Wipeouts are painted with the whole drawing, as they cover
+// what other kinds drew before them.
 
 #include "render/face_drawers.h"
+
+#include "dxf/hatch_pattern.h"
+#include "render/line_drawer.h"
+#include "render/render_driver.h"
 
 #include "dxf/test_support.h"
 #include "render/drawer_test_support.h"
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <optional>
 
@@ -270,6 +276,197 @@ QImage PaintHatches(DrawingDatabase &db, int size, int dpi, const ViewTransform 
     return image;
 }
 
+// A hatch with a pattern definition: boundary paths as HatchWithHole gives them (or the outer
+// square alone), style 75, then 78 and the lines.
+std::string PatternHatch(bool withHole, const char *style, const std::vector<test::Pair> &pattern)
+{
+    auto path = [](double lo, double hi, const char *flags) {
+        return DxfText({{"92", flags}, {"72", "0"}, {"73", "1"}, {"93", "4"},
+                        {"10", std::to_string(lo)}, {"20", std::to_string(lo)}, {"10", std::to_string(hi)}, {"20", std::to_string(lo)},
+                        {"10", std::to_string(hi)}, {"20", std::to_string(hi)}, {"10", std::to_string(lo)}, {"20", std::to_string(hi)},
+                        {"97", "0"}});
+    };
+    std::string text = DxfText({{"0", "HATCH"}, {"8", "WALLS"}, {"2", "USER"}, {"70", "0"}, {"71", "0"},
+                                {"91", withHole ? "2" : "1"}}) +
+                       path(0, 10, "3") + (withHole ? path(3, 7, "2") : "") +
+                       DxfText({{"75", style}, {"76", "1"}, {"52", "0"}, {"41", "1"}, {"77", "0"}});
+    for (const test::Pair &pair : pattern)
+        text += pair.first + '\n' + pair.second + '\n';
+    return text + DxfText({{"98", "0"}});
+}
+
+// The drawn pieces as "x1,y1-x2,y2" in device pixels: each MoveTo with the LineTo after it.
+std::vector<std::string> Pieces(const Calls &calls)
+{
+    std::vector<std::string> pieces;
+    std::string from;
+    for (const std::string &call : calls) {
+        if (call.starts_with("MoveTo("))
+            from = call.substr(7, call.size() - 8);
+        else if (call.starts_with("LineTo(") && !from.empty()) {
+            pieces.push_back(from + "-" + call.substr(7, call.size() - 8));
+            from.clear();
+        }
+    }
+    std::sort(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+// A pattern is drawn as the lines its definition gives, clipped to the boundary: exactly the
+// pieces the same lines give when written as LINE entities.
+// Horizontal lines through (0, 1) every 2 units, dashes 3 on and 1 off: on each of the lines
+// y = 1, 3, 5, 7, 9 of the square (0, 0) to (10, 10) the pieces 0-3, 4-7 and 8-10.
+const std::vector<test::Pair> DashedPattern = {{"78", "1"}, {"53", "0"}, {"43", "0"}, {"44", "1"}, {"45", "0"},
+                                               {"46", "2"}, {"79", "2"}, {"49", "3"}, {"49", "-1"}};
+
+// The same pieces as LINE entities.
+std::string DashedLines()
+{
+    std::string lines;
+    for (const int y : {1, 3, 5, 7, 9}) {
+        for (const auto [x1, x2] : {std::pair{0, 3}, std::pair{4, 7}, std::pair{8, 10}})
+            lines += DxfText({{"0", "LINE"}, {"8", "WALLS"}, {"10", std::to_string(x1)}, {"20", std::to_string(y)},
+                              {"11", std::to_string(x2)}, {"21", std::to_string(y)}});
+    }
+    return lines;
+}
+
+TEST(HatchDrawer, PatternLinesMatchTheSameLinesDrawnAsLines)
+{
+    auto hatch = LoadDrawing(PatternHatch(false, "0", DashedPattern));
+    auto twin = LoadDrawing(DashedLines());
+    const Calls drawn = test::Record(DrawHatches, *hatch.db, View);
+    EXPECT_EQ(Pieces(drawn), Pieces(test::Record(DrawLines, *twin.db, View)));
+    EXPECT_EQ(Pieces(drawn).size(), 15u);
+    EXPECT_EQ(CountOf(drawn, "FillPath"), 0) << "no brush";
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Pen(#0000FF,Solid,1)"), drawn.end()) << "the hatch's own pen";
+}
+
+// In a block the pattern goes with the boundary: every insert draws the pieces the same lines
+// would draw in that block, whether the block is inserted directly (scaled), or copied into an
+// enclosing block (moved) that is inserted.
+TEST(HatchDrawer, PatternLinesInBlocksMatchTheSameLinesInBlocks)
+{
+    struct Case {
+        const char *what;
+        bool nested;
+    };
+    auto block = [](const char *name, const std::string &content) {
+        return DxfText({{"0", "BLOCK"}, {"8", "0"}, {"2", name}, {"70", "0"}, {"10", "0"}, {"20", "0"}}) + content +
+               DxfText({{"0", "ENDBLK"}});
+    };
+    auto drawing = [&](const std::string &content, bool nested) {
+        std::string blocks = block("B", content);
+        std::string inserts;
+        if (nested) {
+            blocks += block("OUTER", DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "B"}, {"10", "20"}, {"20", "0"}}));
+            inserts = DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "OUTER"}, {"10", "0"}, {"20", "-20"}});
+        } else {
+            inserts = DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "B"}, {"10", "0"}, {"20", "0"}}) +
+                      DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "B"}, {"10", "30"}, {"20", "-30"}, {"41", "2"},
+                               {"42", "2"}});
+        }
+        return test::Load(Layers() + DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}}) + blocks + DxfText({{"0", "ENDSEC"}}) +
+                          DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + inserts +
+                          DxfText({{"0", "ENDSEC"}, {"0", "EOF"}}));
+    };
+    const ViewTransform wide = test::ScaledView(0, 10, 4);
+    for (const Case c : {Case{"inserted directly", false}, Case{"copied into an enclosing block", true}}) {
+        auto hatch = drawing(PatternHatch(false, "0", DashedPattern), c.nested);
+        auto twin = drawing(DashedLines(), c.nested);
+        ASSERT_TRUE(hatch.report.Ok()) << c.what;
+        const std::vector<std::string> pieces = Pieces(test::Record(DrawHatches, *hatch.db, wide));
+        EXPECT_EQ(pieces.size(), c.nested ? 15u : 30u) << c.what;
+        EXPECT_EQ(pieces, Pieces(test::Record(DrawLines, *twin.db, wide))) << c.what;
+    }
+}
+
+// The hatch style decides which loops are hatched: islands stay empty unless they are ignored.
+// Every piece of a slanted pattern starts and ends on a hatched loop and runs through the
+// hatched area.
+TEST(HatchDrawer, PatternLinesStayInsideTheHatchedArea)
+{
+    struct Case {
+        const char *what;
+        const char *style;
+        bool holeHatched;
+    };
+    for (const Case c : {Case{"normal: the hole stays empty", "0", false}, Case{"outer: so does a first island", "1", false},
+                         Case{"islands ignored", "2", true}}) {
+        auto loaded = LoadDrawing(PatternHatch(true, c.style, {{"78", "1"}, {"53", "45"}, {"43", "0"}, {"44", "0"},
+                                                               {"45", "-0.35355"}, {"46", "0.35355"}, {"79", "0"}}));
+        const Hatch &hatch = loaded.db->hatches[0];
+        ASSERT_EQ(PatternDrawingOf(hatch), HatchPatternDrawing::Lines) << c.what;
+        int pieces = 0;
+        bool throughHole = false;
+        ForEachPatternSegment(hatch, [&](double x1, double y1, double x2, double y2) {
+            ++pieces;
+            // 45-degree pieces: their ends lie on the square or the hole.
+            EXPECT_NEAR(x2 - x1, y2 - y1, 1e-9) << c.what;
+            for (const auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+                const bool onSquare = std::abs(x) < 1e-9 || std::abs(x - 10) < 1e-9 || std::abs(y) < 1e-9 ||
+                                      std::abs(y - 10) < 1e-9;
+                const bool onHole = (std::abs(x - 3) < 1e-9 || std::abs(x - 7) < 1e-9 || std::abs(y - 3) < 1e-9 ||
+                                     std::abs(y - 7) < 1e-9) && x >= 3 - 1e-9 && x <= 7 + 1e-9 && y >= 3 - 1e-9 && y <= 7 + 1e-9;
+                EXPECT_TRUE(onSquare || (!c.holeHatched && onHole)) << c.what << ": " << x << "," << y;
+            }
+            const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+            throughHole = throughHole || (mx > 3 && mx < 7 && my > 3 && my < 7);
+        });
+        // Lines 0.5 apart across the diagonal of a 10 square: 28 lines, and the hole cuts some.
+        EXPECT_GE(pieces, 28) << c.what;
+        EXPECT_EQ(throughHole, c.holeHatched) << c.what;
+    }
+}
+
+// Which loops of three nested squares (an outer one flagged external, a hole, an island in the
+// hole) each style hatches.
+TEST(HatchDrawer, StylesChooseTheHatchedLoops)
+{
+    auto square = [](double lo, double hi) {
+        return std::vector<MyPoint>{{lo, lo, 0}, {hi, lo, 0}, {hi, hi, 0}, {lo, hi, 0}, {lo, lo, 0}};
+    };
+    struct Case {
+        HatchStyle style;
+        std::vector<size_t> loops;
+    };
+    for (const Case &c : {Case{HatchStyle::Normal, {0, 1, 2}}, Case{HatchStyle::Outer, {0, 1}},
+                          Case{HatchStyle::Ignore, {0}}}) {
+        Hatch hatch;
+        hatch.style = c.style;
+        // The island comes first: the order of the loops does not decide their nesting.
+        hatch.loops = {square(4, 6), square(0, 10), square(3, 7)};
+        hatch.loopFlags = {2, 3, 2};
+        std::vector<size_t> expected;
+        for (const size_t loop : c.loops)
+            expected.push_back(std::vector<size_t>{1, 2, 0}[loop]);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(HatchedLoops(hatch), expected) << static_cast<int>(c.style);
+    }
+}
+
+// The brush stands in where the file gives no definition (no group 78) and where the lines would
+// be more than the budget; a definition of no lines draws nothing.
+TEST(HatchDrawer, PatternOrBrush)
+{
+    auto none = LoadDrawing(PatternHatch(false, "0", {}));
+    auto empty = LoadDrawing(PatternHatch(false, "0", {{"78", "0"}}));
+    auto fine = LoadDrawing(PatternHatch(false, "0", {{"78", "1"}, {"53", "0"}, {"43", "0"}, {"44", "0"}, {"45", "0"},
+                                                       {"46", "0.001"}, {"79", "2"}, {"49", "0.001"}, {"49", "-0.001"}}));
+    EXPECT_EQ(PatternDrawingOf(none.db->hatches[0]), HatchPatternDrawing::Brush);
+    EXPECT_EQ(PatternDrawingOf(empty.db->hatches[0]), HatchPatternDrawing::Nothing);
+    EXPECT_GT(EstimatePatternSegments(fine.db->hatches[0]), HatchSegmentBudget);
+    EXPECT_EQ(PatternDrawingOf(fine.db->hatches[0]), HatchPatternDrawing::Brush);
+    // The load says so, and --info prints what the load says.
+    ASSERT_EQ(fine.report.warnings.size(), 1u);
+    EXPECT_NE(fine.report.warnings[0].find("1 hatch has a pattern too fine"), std::string::npos) << fine.report.warnings[0];
+    EXPECT_TRUE(none.report.warnings.empty());
+    EXPECT_TRUE(empty.report.warnings.empty());
+    EXPECT_EQ(CountOf(test::Record(DrawHatches, *none.db, View), "FillPath"), 1);
+    EXPECT_EQ(CountOf(test::Record(DrawHatches, *fine.db, View), "FillPath"), 1);
+    EXPECT_TRUE(test::RecordDrawing(DrawHatches, *empty.db, View).empty());
+}
+
 TEST(HatchPixels, HolesStayEmpty)
 {
     auto loaded = LoadDrawing(HatchWithHole("1"));
@@ -424,6 +621,124 @@ TEST(DfaceDrawer, OutlinesAllFourEdgesInCornerOrder)
     const Calls instance = {"Pen(#000000,Solid,1)", "Pen(#FF0000,Solid,1)", "MoveTo(4,14)", "LineTo(6,14)",
                             "LineTo(6,12)",         "LineTo(4,12)",         "LineTo(4,14)"};
     EXPECT_EQ(test::Record(DrawDfaces, *placed.db, View), instance);
+}
+
+// ---- WIPEOUT ----
+
+// A wipeout on layer RED over the square (2, 2) to (8, 8), its clip as `clip` gives it: the
+// polygon of the four corners in the image's pixels (71 = 2), two corners of a rectangle
+// (71 = 1), or none (the whole one-pixel image).
+std::string WipeoutSquare(const std::string &clip)
+{
+    return DxfText({{"0", "WIPEOUT"}, {"8", "RED"}, {"100", "AcDbWipeout"}, {"90", "0"}, {"10", "2"}, {"20", "2"},
+                    {"30", "0"}, {"11", "6"}, {"21", "0"}, {"31", "0"}, {"12", "0"}, {"22", "6"}, {"32", "0"},
+                    {"13", "1"}, {"23", "1"}, {"70", "7"}, {"280", "1"}}) +
+           clip;
+}
+
+const std::string PolygonClip = DxfText({{"71", "2"}, {"91", "5"}, {"14", "-0.5"}, {"24", "0.5"}, {"14", "0.5"},
+                                         {"24", "0.5"}, {"14", "0.5"}, {"24", "-0.5"}, {"14", "-0.5"},
+                                         {"24", "-0.5"}, {"14", "-0.5"}, {"24", "0.5"}});
+const std::string RectangleClip =
+    DxfText({{"71", "1"}, {"91", "2"}, {"14", "-0.5"}, {"24", "-0.5"}, {"14", "0.5"}, {"24", "0.5"}});
+
+std::string HorizontalLine(double y, const char *layer = "WALLS")
+{
+    return DxfText({{"0", "LINE"}, {"8", layer}, {"10", "0"}, {"20", std::to_string(y)}, {"11", "10"},
+                    {"21", std::to_string(y)}});
+}
+
+// The OBJECTS section with a WIPEOUTVARIABLES object whose display flag is `frame`.
+std::string WipeoutVariables(const char *frame)
+{
+    return DxfText({{"0", "SECTION"}, {"2", "OBJECTS"}, {"0", "WIPEOUTVARIABLES"}, {"5", "31"},
+                    {"100", "AcDbWipeoutVariables"}, {"70", frame}, {"0", "ENDSEC"}});
+}
+
+// Ten pixels a unit: the drawing's (0, 10) to (10, 0) on 100 x 100 pixels.
+const ViewTransform WipeoutView = test::ScaledView(0, 10, 10);
+
+QImage PaintEverything(DrawingDatabase &db)
+{
+    QImage image(100, 100, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    {
+        QPainterCanvas canvas(&image);
+        RenderOptions settings;
+        DrawContext ctx{db, settings, WipeoutView, canvas};
+        DrawAllEntities(ctx);
+    }
+    return image;
+}
+
+// The colour found at the drawing point (x, y) or a pixel beside it, white when there is none.
+QRgb InkNear(const QImage &image, double x, double y)
+{
+    const int px = static_cast<int>(std::lround(x * 10)), py = static_cast<int>(std::lround((10 - y) * 10));
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint at(px + dx, py + dy);
+            if (image.rect().contains(at) && image.pixel(at) != White)
+                return image.pixel(at);
+        }
+    }
+    return White;
+}
+
+constexpr QRgb Red = 0xFFFF0000;
+
+// A wipeout hides what it covers of a line drawn before it, and nothing of one drawn after it; its
+// frame shows in its own colour unless the drawing's wipeout variables switch frames off.
+TEST(WipeoutPixels, HidesWhatWasDrawnBeforeIt)
+{
+    struct Case {
+        const char *what;
+        std::string clip;
+        std::string objects;
+        bool frame;
+    };
+    const Case cases[] = {
+        {"polygon clip, frames by default", PolygonClip, "", true},
+        {"rectangle clip", RectangleClip, "", true},
+        {"no clip: the whole image", "", "", true},
+        {"frames switched off", PolygonClip, WipeoutVariables("0"), false},
+        {"frames switched on", PolygonClip, WipeoutVariables("1"), true},
+    };
+    for (const Case &c : cases) {
+        auto loaded = test::Load(Layers() + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + HorizontalLine(5) +
+                                 WipeoutSquare(c.clip) + HorizontalLine(3) + DxfText({{"0", "ENDSEC"}}) + c.objects +
+                                 DxfText({{"0", "EOF"}}));
+        ASSERT_TRUE(loaded.report.Ok()) << c.what;
+        EXPECT_TRUE(loaded.report.unsupportedNames.empty()) << c.what;
+        ASSERT_EQ(loaded.db->wipeouts.Size(), 1u) << c.what;
+        const QImage image = PaintEverything(*loaded.db);
+        EXPECT_EQ(InkNear(image, 1, 5), Blue) << c.what << ": the line before it, outside";
+        EXPECT_EQ(InkNear(image, 5, 5), White) << c.what << ": the line before it, covered";
+        EXPECT_EQ(InkNear(image, 9, 5), Blue) << c.what;
+        EXPECT_EQ(InkNear(image, 5, 3), Blue) << c.what << ": the line after it";
+        EXPECT_EQ(InkNear(image, 2, 6.5), c.frame ? Red : White) << c.what << ": the frame";
+        EXPECT_EQ(InkNear(image, 6.5, 8), c.frame ? Red : White) << c.what << ": the frame";
+    }
+}
+
+// A wipeout inside a block covers what was drawn before its insert; the block's own lines are
+// drawn over it.
+TEST(WipeoutPixels, BlockWipeoutsCoverWhatLiesBeforeTheirInsert)
+{
+    const std::string blocks =
+        DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"8", "0"}, {"2", "TAG"}, {"70", "0"}, {"10", "0"},
+                 {"20", "0"}, {"0", "WIPEOUT"}, {"8", "0"}, {"10", "-1"}, {"20", "-1"}, {"11", "2"}, {"21", "0"},
+                 {"12", "0"}, {"22", "2"}, {"13", "1"}, {"23", "1"}, {"0", "LINE"}, {"8", "RED"}, {"10", "0"},
+                 {"20", "-0.5"}, {"11", "0"}, {"21", "0.5"}, {"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    auto loaded = test::Load(Layers() + blocks + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + HorizontalLine(5) +
+                             DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "TAG"}, {"10", "5"}, {"20", "5"}}) +
+                             HorizontalLine(4.5) + DxfText({{"0", "ENDSEC"}, {"0", "EOF"}}));
+    ASSERT_TRUE(loaded.report.Ok());
+    const QImage image = PaintEverything(*loaded.db);
+    EXPECT_EQ(InkNear(image, 3, 5), Blue) << "outside the block";
+    EXPECT_EQ(InkNear(image, 5.6, 5), White) << "under the wipeout";
+    EXPECT_EQ(InkNear(image, 5, 5.3), Red) << "the block's own line";
+    EXPECT_EQ(InkNear(image, 5.6, 4.5), Blue) << "a line after the insert";
 }
 
 } // namespace
