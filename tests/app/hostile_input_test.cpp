@@ -202,8 +202,9 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_LT(run.peakMb, MemoryLimitMb);
         EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
-        if (c.status != 1 || std::string(c.message).find("ends") != std::string::npos)
+        if (c.status != 1 || std::string(c.message).find("ends") != std::string::npos) {
             EXPECT_TRUE(fs::exists(dir / "out.png")) << "a picture of what was read";
+        }
         fs::remove(dir / "out.png");
     }
 }
