@@ -67,12 +67,7 @@ void ParseDimension(ParseContext &ctx)
         const InsertPlacement placement = db.inserts.Append(std::move(insert)).placement;
         if (FindBlockByName(db.blocks, stored.dimBlock) && db.blocks.Current().box.IsComplete()) {
             const Box &box = db.blocks.Current().box;
-            for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},
-                                      std::pair{box.minX, box.maxY}, std::pair{box.maxX, box.maxY}}) {
-                double px = 0, py = 0;
-                InsertTransform(placement, x, y, px, py);
-                ps.entityBox.Grow(px, py);
-            }
+            GrowByPlacedBox(ps.entityBox, box, placement);
         }
         return;
     }

@@ -40,6 +40,16 @@ double RotatePoint(double x, double y, double angle, Axis axis)
     return axis == Axis::X ? rx : ry;
 }
 
+void GrowByPlacedBox(Box &into, const Box &box, const InsertPlacement &placement)
+{
+    for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},
+                              std::pair{box.minX, box.maxY}, std::pair{box.maxX, box.maxY}}) {
+        double px = 0, py = 0;
+        InsertTransform(placement, x, y, px, py);
+        into.Grow(px, py);
+    }
+}
+
 void InsertTransform(const InsertPlacement &p, double x, double y, double &outX, double &outY)
 {
     double rx = 0, ry = 0;
@@ -176,12 +186,7 @@ void ParseInsert(ParseContext &ctx)
         const int corners[] = {0, array.columns - 1, array.Cells() - array.columns, array.Cells() - 1};
         for (const int cell : std::span(corners, array.Cells() == 1 ? 1 : 4)) {
             const InsertPlacement placement = array.Cell(stored.placement, cell);
-            for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},
-                                      std::pair{box.minX, box.maxY}, std::pair{box.maxX, box.maxY}}) {
-                double px = 0, py = 0;
-                InsertTransform(placement, x, y, px, py);
-                ps.entityBox.Grow(px, py);
-            }
+            GrowByPlacedBox(ps.entityBox, box, placement);
         }
     }
 }

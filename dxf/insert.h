@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dxf/box.h"
 #include "dxf/entity_common.h"
 #include "dxf/entity_list.h"
 #include "dxf/ocs.h"
@@ -25,6 +26,9 @@ struct InsertPlacement {
     double rotation = 0; // radians
 };
 void InsertTransform(const InsertPlacement &placement, double x, double y, double &outX, double &outY);
+
+// Grows `into` by the four corners of a block's box as the placement puts them.
+void GrowByPlacedBox(Box &into, const Box &box, const InsertPlacement &placement);
 
 // An insert of another plane (its extrusion), seen from above: its insertion point placed in the
 // plane, and its block turned with the plane's X axis; seen from below the block is mirrored and

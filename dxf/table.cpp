@@ -90,12 +90,7 @@ void ParseTable(ParseContext &ctx)
     insert.order = t.common.order;
     const InsertPlacement placement = db.inserts.Append(std::move(insert)).placement;
     if (box.IsComplete()) {
-        for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},
-                                  std::pair{box.minX, box.maxY}, std::pair{box.maxX, box.maxY}}) {
-            double px = 0, py = 0;
-            InsertTransform(placement, x, y, px, py);
-            ps.entityBox.Grow(px, py);
-        }
+        GrowByPlacedBox(ps.entityBox, box, placement);
     }
 }
 
