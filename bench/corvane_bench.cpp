@@ -1,6 +1,10 @@
 // Loads and renders each drawing named on the command line and prints one line of figures per
 // file:
-//   name=FILE bytes=N load_ms=X load_MB_s=X render_ms=X total_ms=X peak_rss_MB=X
+//   name=FILE bytes=N load_ms=X load_MB_s=X render_ms=X total_ms=X peak_rss_MB=X records=N
+//   load_us_per_1k=X render_us_per_1k=X
+// where records counts the entity records the database holds (in blocks too, copies made for
+// nested inserts included, each INSERT once) and the last two figures are the load and render
+// times per thousand of them, which show whether the cost stays linear in the work.
 // The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities.
 // Drawings to measure with come from the benchmark generator (see README).
 //
@@ -132,9 +136,13 @@ int main(int argc, char *argv[])
         const double renderMs = std::chrono::duration<double, std::milli>(end - loaded).count();
         const double totalMs = std::chrono::duration<double, std::milli>(end - start).count();
         const double mbPerSecond = loadMs > 0 ? static_cast<double>(report.bytes) / 1e6 / (loadMs / 1000.0) : 0;
-        std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f render_ms=%.1f total_ms=%.1f peak_rss_MB=%.1f\n",
+        size_t records = db->inserts.Size() + db->viewports.Size();
+        db->ForEachBlockContentList([&](const auto &list) { records += list.Size(); });
+        const double thousands = std::max(static_cast<double>(records), 1.0) / 1000.0;
+        std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f render_ms=%.1f total_ms=%.1f peak_rss_MB=%.1f "
+                    "records=%zu load_us_per_1k=%.1f render_us_per_1k=%.1f\n",
                     name, static_cast<unsigned long long>(report.bytes), loadMs, mbPerSecond, renderMs, totalMs,
-                    PeakRssMb());
+                    PeakRssMb(), records, loadMs * 1000.0 / thousands, renderMs * 1000.0 / thousands);
         if (png && !rendered.error) {
             corvane::WriteParameters old;
             old.colourDepth = corvane::ColourDepth::TrueColour;
