@@ -1,6 +1,7 @@
 #include "output/save_metafile.h"
 
 #include "common/safe_file.h"
+#include "common/text.h"
 #include "render/emf_canvas.h"
 #include "render/qt/qpainter_canvas.h"
 #include "render/rotated_canvas.h"
@@ -9,7 +10,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -77,9 +77,7 @@ MetafileSaveResult WriteWholeFile(std::string_view bytes, const std::filesystem:
 
 std::optional<MetafileKind> MetafileKindOf(const std::filesystem::path &path)
 {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = AsciiLower(path.extension().string());
     if (extension == ".wmf")
         return MetafileKind::Wmf;
     if (extension == ".emf")

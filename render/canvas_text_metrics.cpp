@@ -62,10 +62,8 @@ FontDesc CanvasTextMetrics::RunFont(Canvas &canvas, const FontDesc &base, const 
     return font;
 }
 
-double CanvasTextMetrics::CharacterAdvance(const FontDesc &font, char32_t character)
+double CanvasTextMetrics::CharacterAdvance(Advances &advances, const FontDesc &font, char32_t character)
 {
-    // Under- and strike-lines do not change advances: the key leaves them out.
-    auto &advances = m_advances[font.face + (font.weight >= 600 ? "|b" : "|") + (font.italic ? "i" : "")];
     if (const auto found = advances.find(character); found != advances.end())
         return found->second;
     if (!(m_canvas.CurrentFont() == font))
@@ -86,9 +84,11 @@ double CanvasTextMetrics::Advance(std::string_view utf8, std::string_view styleF
     FontDesc font = RunFont(m_canvas, base, format);
     font.underline = font.strikeOut = false;
     font.height = -static_cast<int>(ReferenceHeight * EmPerHeight);
+    // Under- and strike-lines do not change advances: the key leaves them out.
+    Advances &advances = m_advances[font.face + (font.weight >= 600 ? "|b" : "|") + (font.italic ? "i" : "")];
     double advance = 0;
     for (size_t at = 0; at < utf8.size();)
-        advance += CharacterAdvance(font, NextCodePoint(utf8, at));
+        advance += CharacterAdvance(advances, font, NextCodePoint(utf8, at));
     return advance;
 }
 

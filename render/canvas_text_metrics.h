@@ -30,13 +30,14 @@ public:
 
 private:
     const std::string &FaceFor(std::string_view styleFace);
-    double CharacterAdvance(const FontDesc &font, char32_t character);
+    using Advances = std::unordered_map<char32_t, double>;
+    double CharacterAdvance(Advances &advances, const FontDesc &font, char32_t character);
 
     Canvas &m_canvas;
     std::string m_defaultFace;
     std::unordered_map<std::string, std::string> m_faces; // style face -> face drawn with
     // Per font (face, weight, slant) the advance of each character at the reference size.
-    std::unordered_map<std::string, std::unordered_map<char32_t, double>> m_advances;
+    std::unordered_map<std::string, Advances> m_advances;
 };
 
 } // namespace corvane

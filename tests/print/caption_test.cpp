@@ -44,7 +44,7 @@ TEST(PrintCaption, FactsOfAFile)
 {
     const QDateTime changed(QDate(2024, 3, 12), QTime(14, 5, 9));
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const CaptionFacts facts = CaptionFactsOf("/work/plans/house.dxf", changed, english);
+    const CaptionFacts facts = CaptionFactsOf("plans/house.dxf", changed, english);
     EXPECT_EQ(facts.name, "house");
     EXPECT_EQ(facts.nameWithExtension, "house.dxf");
     EXPECT_EQ(facts.date, english.toString(changed.date(), QLocale::ShortFormat).toStdString());
