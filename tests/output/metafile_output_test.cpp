@@ -297,7 +297,9 @@ TEST_F(MetafileOutput, MetafilesShowWhatThePngShows)
                             "--export-background-opacity=1 --export-filename=" + Quoted(exported) + " >/dev/null 2>&1"));
             EXPECT_GE(test::InkF1(png, exported), 0.9) << "Inkscape";
         }
-        if (wmf2gd && std::string(c.extension) == "wmf") {
+        // libwmf's picture is measured only by the shared tools' comparison: the plain stretch
+        // of the fallback measure does not line its picture up with ours.
+        if (wmf2gd && test::HasSharedInkCompare() && std::string(c.extension) == "wmf") {
             // libwmf draws dashed pens with dashes of its own lengths, which moves ink along the
             // dashed lines of a drawing; the rest is in place.
             const QImage reference(QString::fromStdString(png.string()));
@@ -308,6 +310,9 @@ TEST_F(MetafileOutput, MetafilesShowWhatThePngShows)
             EXPECT_GE(test::InkF1(png, exported), 0.8) << "libwmf";
         }
     }
+    if (!test::HasSharedInkCompare())
+        GTEST_SKIP() << "without the shared tools' ink comparison beside the checkout, libwmf's picture was not "
+                        "compared; everything else was checked";
     if (!inkscape || !wmf2gd)
         GTEST_SKIP() << "without " << (!inkscape ? "inkscape " : "") << (!wmf2gd ? "wmf2gd " : "")
                      << "(tools/bootstrap.sh --tests installs them) the independent readers were not asked";

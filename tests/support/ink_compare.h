@@ -20,10 +20,22 @@ namespace corvane::test {
 // it is beside the checkout with the Python modules it needs; without it the same measure is
 // taken here on a common grid: ink is what differs from the corner colour by more than 48, and
 // each image's ink counts as matched within 2 pixels of the other's.
+inline std::filesystem::path SharedInkCompare()
+{
+    return std::filesystem::path(CORVANE_SHARED_DIR) / "tools/inkcompare.py";
+}
+
+// Whether the shared tools' comparison is at hand (beside the checkout, with its modules).
+inline bool HasSharedInkCompare()
+{
+    return std::filesystem::exists(SharedInkCompare()) &&
+           std::system("/usr/bin/python3 -c 'import numpy, PIL' 2>/dev/null") == 0;
+}
+
 inline double InkF1(const std::filesystem::path &a, const std::filesystem::path &b)
 {
-    const std::filesystem::path script = std::filesystem::path(CORVANE_SHARED_DIR) / "tools/inkcompare.py";
-    if (std::filesystem::exists(script) && std::system("/usr/bin/python3 -c 'import numpy, PIL' 2>/dev/null") == 0) {
+    const std::filesystem::path script = SharedInkCompare();
+    if (HasSharedInkCompare()) {
         const std::string command = "/usr/bin/python3 " + ShellQuoted(script.string()) + ' ' + ShellQuoted(a.string()) + ' ' + ShellQuoted(b.string());
         std::string output;
         if (FILE *pipe = popen(command.c_str(), "r")) {
