@@ -71,7 +71,9 @@ std::optional<Entry> Describe(std::span<const std::uint8_t> bytes, std::size_t o
             e.bits = r.U16Le();
         }
     }
-    if (r.Failed() || e.width <= 0 || e.height <= 0)
+    // PNG and DIB sides are at most 2^31 - 1; a larger one is a broken header, and keeping it out
+    // keeps the pixel count of the ranking below inside a 64-bit product.
+    if (r.Failed() || e.width <= 0 || e.height <= 0 || e.width > INT_MAX || e.height > INT_MAX)
         return std::nullopt;
     return e;
 }

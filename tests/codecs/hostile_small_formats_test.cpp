@@ -221,6 +221,15 @@ std::vector<Hostile> Cases()
         {"ico bitmap entry cut short", "ico", Icon(Builder().U32(40).U32(16).U32(32).U16(1).U16(32).Fill(24, 0)),
          "the pixel data needs"},
         {"ico of no entries", "ico", Builder().U16(0).U16(1).U16(0), "holds no pictures"},
+        {"ico of two png entries claiming sides beyond 2^31", "ico", [] {
+             const Bytes png = PngHeaderOnly(0xFFFFFFFF, 0xFFFFFF1D);
+             Builder b;
+             b.U16(0).U16(1).U16(2);
+             for (int i = 0; i < 2; ++i)
+                 b.U8(16).U8(16).U8(0).U8(0).U16(1).U16(32).U32(png.size()).U32(38);
+             return b.Append(png);
+         }(),
+         "none of the 2 pictures"},
     };
 }
 
