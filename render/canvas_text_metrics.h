@@ -27,6 +27,7 @@ public:
     static FontDesc RunFont(Canvas &canvas, const FontDesc &base, const MtextFormat &format);
     // The face of a text's style when the canvas has it, otherwise the default face.
     std::string StyleFace(std::string_view styleFace) const;
+    const Canvas &MeasuringCanvas() const { return m_canvas; }
 
 private:
     const std::string &FaceFor(std::string_view styleFace);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace corvane {
 
@@ -25,7 +27,8 @@ struct InstanceBudget {
     std::optional<std::string> exhausted;
 };
 
-class ModelBitmap; // render/viewport_drawer.h
+class ModelBitmap;       // render/viewport_drawer.h
+class CanvasTextMetrics; // render/canvas_text_metrics.h
 
 // How the viewport pass shows the model inside each viewport: drawn into the model bitmap and
 // copied onto the target with stretching, or drawn straight onto the target as vectors, clipped
@@ -57,6 +60,9 @@ struct DrawContext {
     uint32_t orderLow = 0;
     uint32_t orderHigh = UINT32_MAX;
     bool InOrderBand(uint32_t order) const { return order >= orderLow && order < orderHigh; }
+    // Character advances measured for laying out MTEXT, one set per canvas drawn on, kept for
+    // the whole pass so that each character of each font is measured once.
+    std::vector<std::shared_ptr<CanvasTextMetrics>> textMetrics{};
 
     // Called by long loops now and then.
     void CheckCancel() const

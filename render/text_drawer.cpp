@@ -320,6 +320,14 @@ void DrawMtextLayout(DrawContext &ctx, Canvas &canvas, const Mtext &m, const Mte
     }
 }
 
+CanvasTextMetrics &MetricsFor(DrawContext &ctx, Canvas &canvas)
+{
+    for (const std::shared_ptr<CanvasTextMetrics> &metrics : ctx.textMetrics)
+        if (&metrics->MeasuringCanvas() == &canvas)
+            return *metrics;
+    return *ctx.textMetrics.emplace_back(std::make_shared<CanvasTextMetrics>(canvas, ctx.options.fontName));
+}
+
 void DrawMText(DrawContext &ctx, const Mtext &m)
 {
     Canvas *canvas = SpaceFilter(ctx, m);
@@ -332,7 +340,7 @@ void DrawMText(DrawContext &ctx, const Mtext &m)
 
     // Laid out once in drawing units, measured in the fonts the runs are drawn with, as the
     // reader measured the box.
-    CanvasTextMetrics metrics(*canvas, ctx.options.fontName);
+    CanvasTextMetrics &metrics = MetricsFor(ctx, *canvas);
     const TextStyle *style = FindTextStyle(ctx.db.textStyles, m.style);
     const std::string styleFace = style ? style->fontFile : std::string();
     FontDesc base;

@@ -324,7 +324,7 @@ std::string DashedLines()
 {
     std::string lines;
     for (const int y : {1, 3, 5, 7, 9}) {
-        for (const auto [x1, x2] : {std::pair{0, 3}, std::pair{4, 7}, std::pair{8, 10}})
+        for (const auto &[x1, x2] : {std::pair{0, 3}, std::pair{4, 7}, std::pair{8, 10}})
             lines += DxfText({{"0", "LINE"}, {"8", "WALLS"}, {"10", std::to_string(x1)}, {"20", std::to_string(y)},
                               {"11", std::to_string(x2)}, {"21", std::to_string(y)}});
     }
@@ -403,7 +403,7 @@ TEST(HatchDrawer, PatternLinesStayInsideTheHatchedArea)
             ++pieces;
             // 45-degree pieces: their ends lie on the square or the hole.
             EXPECT_NEAR(x2 - x1, y2 - y1, 1e-9) << c.what;
-            for (const auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+            for (const auto &[x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
                 const bool onSquare = std::abs(x) < 1e-9 || std::abs(x - 10) < 1e-9 || std::abs(y) < 1e-9 ||
                                       std::abs(y - 10) < 1e-9;
                 const bool onHole = (std::abs(x - 3) < 1e-9 || std::abs(x - 7) < 1e-9 || std::abs(y - 3) < 1e-9 ||
