@@ -81,10 +81,13 @@ std::pair<double, unsigned long long> TimePng(const QImage &image, const corvane
 
 int main(int argc, char *argv[])
 {
-    constexpr const char *Usage = "Usage: corvane-bench [--png] FILE.dxf...\n"
-                                  "  loads and renders each drawing to fit inside 2000 x 2000 pixels and prints\n"
-                                  "  one line of figures per file; --png adds the PNG encoding figures\n";
+    constexpr const char *Usage = "Usage: corvane-bench [--png] [--bands N] FILE.dxf...\n"
+                                  "  loads and renders each drawing to fit inside 2000 x 2000 pixels, renders it\n"
+                                  "  again at 4000 x 4000 as zooming in does, and prints one line of figures per\n"
+                                  "  file; --png adds the PNG encoding figures; --bands draws the pictures in N\n"
+                                  "  bands (default: one per core)\n";
     bool png = false;
+    corvane::ImageRenderOptions renderOptions;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -94,6 +97,8 @@ int main(int argc, char *argv[])
         }
         if (arg == "--png") {
             png = true;
+        } else if (arg == "--bands" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            renderOptions.bands = std::atoi(argv[++i]);
         } else if (arg.starts_with("-")) {
             std::cerr << "corvane-bench: unknown option " << arg << '\n' << Usage;
             return 2;
@@ -129,8 +134,16 @@ int main(int argc, char *argv[])
         loadOptions.textMetrics = &metrics;
         const corvane::LoadReport report = corvane::LoadDxfFile(name, *db, loadOptions);
         const auto loaded = std::chrono::steady_clock::now();
-        const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, options, {});
+        const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, options, renderOptions);
         const auto end = std::chrono::steady_clock::now();
+        const double peakMb = PeakRssMb(); // of the load and the first render
+        // Zooming in renders the loaded drawing again at a larger scale.
+        corvane::RenderOptions zoomed = options;
+        zoomed.width = zoomed.height = 4000;
+        const auto zoomStart = std::chrono::steady_clock::now();
+        const bool zoomFailed = corvane::RenderDrawing(*db, zoomed, renderOptions).image.isNull();
+        const double zoomMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - zoomStart).count();
 
         const double loadMs = report.LoadMs();
         const double renderMs = std::chrono::duration<double, std::milli>(end - loaded).count();
@@ -140,9 +153,10 @@ int main(int argc, char *argv[])
         db->ForEachBlockContentList([&](const auto &list) { records += list.Size(); });
         const double thousands = std::max(static_cast<double>(records), 1.0) / 1000.0;
         std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f render_ms=%.1f total_ms=%.1f peak_rss_MB=%.1f "
-                    "records=%zu load_us_per_1k=%.1f render_us_per_1k=%.1f\n",
+                    "records=%zu load_us_per_1k=%.1f render_us_per_1k=%.1f rerender_4000_ms=%.1f\n",
                     name, static_cast<unsigned long long>(report.bytes), loadMs, mbPerSecond, renderMs, totalMs,
-                    PeakRssMb(), records, loadMs * 1000.0 / thousands, renderMs * 1000.0 / thousands);
+                    peakMb, records, loadMs * 1000.0 / thousands, renderMs * 1000.0 / thousands,
+                    zoomFailed ? -1.0 : zoomMs);
         if (png && !rendered.error) {
             corvane::WriteParameters old;
             old.colourDepth = corvane::ColourDepth::TrueColour;

@@ -104,6 +104,16 @@ QPainterPath ToPainterPath(const DevicePath &path)
     return result;
 }
 
+// The lowest and highest row of a set of device points; [INT_MAX, INT_MIN] when there are none.
+std::pair<int, int> RowSpan(std::span<const DevicePoint> points, std::pair<int, int> span = {INT_MAX, INT_MIN})
+{
+    for (const DevicePoint &p : points) {
+        span.first = std::min(span.first, p.y);
+        span.second = std::max(span.second, p.y);
+    }
+    return span;
+}
+
 // The family names Qt lists, without the " [foundry]" it appends when two foundries ship a
 // family of the same name.
 QString BareFamily(const QString &family)
@@ -152,6 +162,27 @@ void QPainterCanvas::SetPatternScale(double scale)
     m_patternScale = scale > 0 ? scale : 0;
     ApplyPen(CurrentPen());
     ApplyBrush(CurrentBrush());
+}
+
+void QPainterCanvas::SetDrawnRows(int top, int bottom)
+{
+    FlushPolyline();
+    m_drawnTop = top;
+    m_drawnBottom = bottom;
+}
+
+bool QPainterCanvas::ReachesDrawnRows(int low, int high, int reach) const
+{
+    // 64-bit sums: device points may lie anywhere an int reaches.
+    return static_cast<long long>(high) + reach >= m_drawnTop && static_cast<long long>(low) - reach < m_drawnBottom;
+}
+
+bool QPainterCanvas::StrokeReachesDrawnRows(int low, int high) const
+{
+    // Round caps and joins reach half the width; miters (cosmetic pens only) and the smoothed
+    // edge pixels a few more.
+    const int width = m_qpen.style() == Qt::NoPen ? 0 : m_cosmeticPen ? 1 : static_cast<int>(m_qpen.widthF());
+    return ReachesDrawnRows(low, high, width + 3);
 }
 
 void QPainterCanvas::DoPenChanged(const Pen &pen)
@@ -312,6 +343,8 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
         m_polyline << ToQPointF(to, offset);
         return;
     }
+    if (!StrokeReachesDrawnRows(std::min(from.y, to.y), std::max(from.y, to.y)))
+        return;
     m_painter.setPen(m_qpen);
     if (!m_cosmeticPen) {
         const double offset = StrokeOffset();
@@ -352,6 +385,9 @@ void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoin
     FlushPolyline();
     if (!Active() || m_qpen.style() == Qt::NoPen)
         return;
+    // A Bezier curve stays inside the hull of its points.
+    if (const auto [low, high] = RowSpan(points, {from.y, from.y}); !StrokeReachesDrawnRows(low, high))
+        return;
     const double offset = StrokeOffset();
     QPainterPath path(ToQPointF(from, offset));
     for (size_t i = 0; i + 2 < points.size(); i += 3)
@@ -374,6 +410,8 @@ void QPainterCanvas::DoEllipse(const DeviceRect &box)
     // GDI's box reaches one pixel beyond the ellipse on the right and at the bottom, while Qt's
     // outline covers its rectangle's far edges: a rectangle one pixel smaller covers the same
     // pixels. The fill follows the same outline, so it moves with the stroke offset too.
+    if (!StrokeReachesDrawnRows(std::min(box.top, box.bottom), std::max(box.top, box.bottom)))
+        return;
     const QRectF rect(QPointF(std::min(box.left, box.right), std::min(box.top, box.bottom)),
                       QPointF(std::max(box.left, box.right) - 1, std::max(box.top, box.bottom) - 1));
     const double offset = StrokeOffset();
@@ -386,6 +424,8 @@ void QPainterCanvas::DoPolygon(std::span<const DevicePoint> points)
 {
     FlushPolyline();
     if (!Active())
+        return;
+    if (const auto [low, high] = RowSpan(points); !StrokeReachesDrawnRows(low, high))
         return;
     QPolygonF polygon;
     polygon.reserve(static_cast<qsizetype>(points.size()));
@@ -415,6 +455,11 @@ void QPainterCanvas::DoFillPath(const DevicePath &path)
     FlushPolyline();
     if (!Active() || m_qbrush.style() == Qt::NoBrush)
         return;
+    std::pair<int, int> rows{INT_MAX, INT_MIN};
+    for (const DevicePath::Figure &figure : path.figures)
+        rows = RowSpan(figure.points, RowSpan(std::span(&figure.start, 1), rows));
+    if (!ReachesDrawnRows(rows.first, rows.second, 2))
+        return;
     m_painter.fillPath(ToPainterPath(path), m_qbrush);
 }
 
@@ -434,6 +479,12 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
 {
     FlushPolyline();
     if (!Active() || utf8.empty())
+        return;
+    // However it is aligned, turned or stretched, a text stays within a few ems a character of
+    // its reference point; measuring it exactly would cost the shaping that leaving it out saves.
+    const double reach = (static_cast<double>(utf8.size()) + 2) * 2 * std::max(1, m_qfont.pixelSize()) *
+                         std::max(1.0, m_textScaleX);
+    if (reach < INT_MAX / 2 && !ReachesDrawnRows(p.y, p.y, static_cast<int>(reach)))
         return;
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const QFontMetricsF metrics = Metrics(m_qfont);
@@ -498,7 +549,8 @@ void QPainterCanvas::DoStretchBitmap(const RgbImageView &image, const DeviceRect
         return;
     const int width = target.right - target.left;
     const int height = target.bottom - target.top;
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0 ||
+        !ReachesDrawnRows(std::min(target.top, target.bottom), std::max(target.top, target.bottom), 2))
         return;
     // Wraps the caller's pixels without copying them; the hints set at construction decide
     // between hard and smoothed scaling.

@@ -10,6 +10,7 @@
 #include <QPolygonF>
 #include <QStringList>
 
+#include <climits>
 #include <optional>
 
 class QPaintDevice;
@@ -40,6 +41,12 @@ public:
     // print that must look like the picture scaled to paper; 0, the default, keeps dashes at
     // their pixel lengths and grows hatches by whole multiples of the device's resolution.
     void SetPatternScale(double scale);
+
+    // Leaves out the drawing calls that cannot touch device rows [top, bottom) and draws the
+    // others whole, as they would be drawn without the limit: those rows come out the same,
+    // pixel for pixel, the others are left incomplete. Several canvases can so share the rows
+    // of one picture between threads.
+    void SetDrawnRows(int top, int bottom);
 
 protected:
     void DoPenChanged(const Pen &pen) override;
@@ -86,6 +93,14 @@ private:
     QFont m_qfont;
     double m_textScaleX = 1.0; // horizontal stretch that gives the requested average width
     double m_patternScale = 0;
+    // The rows that must come out whole; calls wholly outside them are left out.
+    int m_drawnTop = INT_MIN;
+    int m_drawnBottom = INT_MAX;
+    // Whether a call whose device points span rows [low, high) and that paints at most `reach`
+    // pixels beyond them can touch the drawn rows.
+    bool ReachesDrawnRows(int low, int high, int reach) const;
+    // The same for the outline of the current pen around points spanning [low, high].
+    bool StrokeReachesDrawnRows(int low, int high) const;
 
     std::optional<QStringList> m_families; // the installed families, read on first use
 

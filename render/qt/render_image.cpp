@@ -3,7 +3,13 @@
 #include "render/bitmap_limits.h"
 #include "render/viewport_drawer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace corvane {
 
@@ -46,6 +52,31 @@ private:
     std::optional<QPainterCanvas> m_canvas;
 };
 
+// What one band's thread ended with.
+struct BandOutcome {
+    bool cancelled = false;
+    std::optional<std::string> warning;
+    std::exception_ptr failure;
+};
+
+// Pictures of at most this many bytes are drawn in bands on several threads: each band beyond
+// the first needs a picture of its own.
+constexpr qsizetype MaxBandedBytes = 64LL << 20;
+constexpr int MaxBands = 4;
+constexpr int MaxAskedBands = 64;
+// Fewer rows than this a band are not worth a thread.
+constexpr int MinBandRows = 64;
+
+int BandCount(int asked, const QImage &image)
+{
+    if (asked > 0)
+        return std::clamp(asked, 1, std::clamp(image.height(), 1, MaxAskedBands));
+    if (image.sizeInBytes() > MaxBandedBytes)
+        return 1;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(std::min(cores, image.height() / MinBandRows), 1, MaxBands);
+}
+
 } // namespace
 
 RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &renderOptions, const ImageRenderOptions &options)
@@ -69,12 +100,28 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
     }
     // The view bitmap records the resolution its line weights were sized for.
     const int dotsPerMetre = static_cast<int>(options.screenDpi / 0.0254 + 0.5);
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    {
-        const auto antialiasing =
-            renderOptions.antialias ? QPainterCanvas::Antialiasing::On : QPainterCanvas::Antialiasing::Off;
-        QPainterCanvas canvas(&image, antialiasing);
+    const auto antialiasing = renderOptions.antialias ? QPainterCanvas::Antialiasing::On : QPainterCanvas::Antialiasing::Off;
+    const int bandCount = BandCount(options.bands, image);
+    // Band 0 is drawn into the picture itself, every other band into a picture of its own whose
+    // rows of that band are copied over at the end.
+    std::vector<QImage> bandImages(static_cast<size_t>(bandCount));
+    for (int band = 1; band < bandCount; ++band) {
+        bandImages[band] = QImage(image.size(), image.format());
+        if (bandImages[band].isNull()) { // short of memory: one band after all
+            bandImages.resize(1);
+            break;
+        }
+    }
+    const int bands = static_cast<int>(bandImages.size());
+    const auto bandTop = [&](int band) { return static_cast<int>(static_cast<long long>(image.height()) * band / bands); };
+    std::vector<BandOutcome> outcomes(static_cast<size_t>(bands));
+    const auto drawBand = [&](int band) {
+        QImage &target = band == 0 ? image : bandImages[band];
+        target.setDotsPerMeterX(dotsPerMetre);
+        target.setDotsPerMeterY(dotsPerMetre);
+        QPainterCanvas canvas(&target, antialiasing);
+        if (bands > 1)
+            canvas.SetDrawnRows(bandTop(band), bandTop(band + 1));
         QImageModelBitmap modelBitmap(options.screenDpi, antialiasing);
         InstanceBudget budget;
         DrawContext ctx{db, renderOptions, result.plan.view, canvas};
@@ -82,12 +129,43 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
         ctx.modelBitmap = &modelBitmap;
         ctx.screenDpi = options.screenDpi;
         ctx.cancel = options.cancel;
+        BandOutcome &outcome = outcomes[band];
         try {
-            RedrawDrawing(ctx, options.progress);
+            // Every band walks the whole drawing; the first reports the progress.
+            RedrawDrawing(ctx, band == 0 ? options.progress : RenderProgressFn{});
         } catch (const RenderCancelled &) {
-            result.cancelled = true;
+            outcome.cancelled = true;
+        } catch (...) {
+            outcome.failure = std::current_exception();
         }
-        result.warning = budget.exhausted;
+        outcome.warning = budget.exhausted;
+    };
+    {
+        std::vector<std::thread> threads;
+        int unstarted = 1;
+        try {
+            for (; unstarted < bands; ++unstarted)
+                threads.emplace_back(drawBand, unstarted);
+        } catch (const std::system_error &) {
+            // No more threads to be had: this one draws the rest after the first.
+        }
+        drawBand(0);
+        for (int band = unstarted; band < bands; ++band)
+            drawBand(band);
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    for (const BandOutcome &outcome : outcomes) {
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        result.cancelled = result.cancelled || outcome.cancelled;
+    }
+    // Every band walks the same instances, so the first speaks for all.
+    result.warning = outcomes[0].warning;
+    for (int band = 1; band < bands && !result.cancelled; ++band) {
+        const qsizetype offset = static_cast<qsizetype>(bandTop(band)) * image.bytesPerLine();
+        const qsizetype length = static_cast<qsizetype>(bandTop(band + 1) - bandTop(band)) * image.bytesPerLine();
+        std::memcpy(image.bits() + offset, bandImages[band].constBits() + offset, static_cast<size_t>(length));
     }
     if (!result.cancelled)
         result.image = std::move(image);

@@ -20,6 +20,10 @@ struct ImageRenderOptions {
     // options: zooming by rendering again, and rendering one region of a picture too large to
     // hold whole (the region's corner then goes into the device offsets).
     std::optional<RenderPlan> plan;
+    // Threads that draw horizontal bands of the picture, each walking the whole drawing and
+    // painting what reaches its rows; the picture is the same for any number (up to 64, one a
+    // row at most). 0: one per core (at most 4) for pictures of up to 64 MB, one for larger ones.
+    int bands = 0;
 };
 
 struct RenderedImage {

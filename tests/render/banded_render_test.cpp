@@ -1,0 +1,83 @@
+// A picture drawn in horizontal bands on several threads is the picture drawn in one piece, byte
+// for byte: dashed lines, wide pens, hatches, turned texts and viewports that cross the band edges
+// included, smoothed or not.
+
+#include "dxf/test_support.h"
+#include "render/qt/render_image.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<DrawingDatabase> LoadFile(const fs::path &path)
+{
+    auto db = std::make_unique<DrawingDatabase>();
+    const LoadReport report = LoadDxfFile(path.string(), *db, {});
+    EXPECT_TRUE(report.Ok()) << path;
+    return db;
+}
+
+QImage Render(const DrawingDatabase &db, const RenderOptions &options, int bands)
+{
+    ImageRenderOptions image;
+    image.bands = bands;
+    const RenderedImage rendered = RenderDrawing(db, options, image);
+    EXPECT_FALSE(rendered.error) << *rendered.error;
+    return rendered.image;
+}
+
+TEST(BandedRender, EveryBandCountGivesThePictureDrawnWhole)
+{
+    // Our own drawing crosses every band edge with every kind of stroke; a few real drawings of
+    // the shared corpus add what real files hold (paper space among them) where it is present.
+    std::vector<fs::path> drawings{fs::path(CORVANE_FIXTURES_DIR) / "band_edges.dxf",
+                                   fs::path(CORVANE_FIXTURES_DIR) / "paper_space.dxf"};
+    if (const std::string corpus = test::SharedCorpusDir(); !corpus.empty()) {
+        for (const char *name : {"floorplan.dxf", "testModelPaperSpace.dxf", "hatches.dxf", "texts.dxf"})
+            if (fs::exists(fs::path(corpus) / name))
+                drawings.push_back(fs::path(corpus) / name);
+    }
+    struct Look {
+        int size;
+        bool antialias;
+    };
+    for (const fs::path &path : drawings) {
+        const auto db = LoadFile(path);
+        for (const Look look : {Look{700, false}, Look{701, true}}) {
+            SCOPED_TRACE(path.filename().string() + (look.antialias ? ", smoothed" : ", aliased"));
+            RenderOptions options;
+            options.size = 3;
+            options.width = options.height = look.size;
+            options.antialias = look.antialias;
+            const QImage whole = Render(*db, options, 1);
+            ASSERT_FALSE(whole.isNull());
+            // 7 bands are thinner than a text or a hatch, 60 thinner than a wide pen.
+            for (const int bands : {2, 3, 7, 60})
+                EXPECT_TRUE(Render(*db, options, bands) == whole) << bands << " bands";
+        }
+    }
+}
+
+TEST(BandedRender, ACancelledRenderGivesNoPicture)
+{
+    const auto db = LoadFile(fs::path(CORVANE_FIXTURES_DIR) / "band_edges.dxf");
+    const std::atomic<bool> cancel{true};
+    ImageRenderOptions image;
+    image.bands = 3;
+    image.cancel = &cancel;
+    RenderOptions options;
+    const RenderedImage rendered = RenderDrawing(*db, options, image);
+    EXPECT_TRUE(rendered.cancelled);
+    EXPECT_TRUE(rendered.image.isNull());
+}
+
+} // namespace
+} // namespace corvane
