@@ -92,7 +92,7 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
         result.error = result.plan.error;
         return result;
     }
-    QImage image(result.plan.width, result.plan.height, QImage::Format_RGB888);
+    QImage image(result.plan.width, result.plan.height, QImage::Format_RGB32);
     if (image.isNull()) {
         result.error = "There is not enough memory for a picture of " + std::to_string(result.plan.width) + " x " +
                        std::to_string(result.plan.height) + " pixels.";
@@ -167,8 +167,10 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
         const qsizetype length = static_cast<qsizetype>(bandTop(band + 1) - bandTop(band)) * image.bytesPerLine();
         std::memcpy(image.bits() + offset, bandImages[band].constBits() + offset, static_cast<size_t>(length));
     }
-    if (!result.cancelled)
+    if (!result.cancelled) {
+        image.convertTo(QImage::Format_RGB888);
         result.image = std::move(image);
+    }
     return result;
 }
 
