@@ -1,11 +1,15 @@
 // Loads and renders each drawing named on the command line and prints one line of figures per
 // file:
 //   name=FILE bytes=N load_ms=X load_MB_s=X render_ms=X total_ms=X peak_rss_MB=X records=N
-//   load_us_per_1k=X render_us_per_1k=X
-// where records counts the entity records the database holds (in blocks too, copies made for
-// nested inserts included, each INSERT once) and the last two figures are the load and render
-// times per thousand of them, which show whether the cost stays linear in the work.
-// The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities.
+//   render_warm_ms=X render_fixed_ms=X load_us_per_1k=X render_us_per_1k=X rerender_4000_ms=X
+// The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities,
+// one band per core unless --bands says otherwise; render_ms is the first render, which also
+// opens the fonts, render_warm_ms the same render again, render_fixed_ms the same picture with
+// nothing on it (allocating, clearing and storing its pixels) and rerender_4000_ms a render at
+// 4000 x 4000 as zooming in does. records counts the entity records the database holds (in
+// blocks too, copies made for nested inserts included, each INSERT once); the load and the warm
+// render beyond the empty picture, per thousand of them, show whether the cost stays linear in
+// the work. peak_rss_MB is that of the load and the first render.
 // Drawings to measure with come from the benchmark generator (see README).
 //
 // With --png first, it also encodes each rendered picture as PNG, once as the first PNG writer
@@ -137,6 +141,19 @@ int main(int argc, char *argv[])
         const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, options, renderOptions);
         const auto end = std::chrono::steady_clock::now();
         const double peakMb = PeakRssMb(); // of the load and the first render
+        const auto warmStart = std::chrono::steady_clock::now();
+        corvane::RenderDrawing(*db, options, renderOptions);
+        const double warmMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - warmStart).count();
+        // What a picture of this size costs with nothing on it (allocating, clearing, storing the
+        // pixels): the cost that does not grow with the drawing.
+        corvane::ImageRenderOptions fixedOptions = renderOptions;
+        fixedOptions.plan = rendered.plan;
+        const corvane::DrawingDatabase nothing;
+        const auto fixedStart = std::chrono::steady_clock::now();
+        corvane::RenderDrawing(nothing, options, fixedOptions);
+        const double fixedMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - fixedStart).count();
         // Zooming in renders the loaded drawing again at a larger scale.
         corvane::RenderOptions zoomed = options;
         zoomed.width = zoomed.height = 4000;
@@ -153,10 +170,11 @@ int main(int argc, char *argv[])
         db->ForEachBlockContentList([&](const auto &list) { records += list.Size(); });
         const double thousands = std::max(static_cast<double>(records), 1.0) / 1000.0;
         std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f render_ms=%.1f total_ms=%.1f peak_rss_MB=%.1f "
-                    "records=%zu load_us_per_1k=%.1f render_us_per_1k=%.1f rerender_4000_ms=%.1f\n",
+                    "records=%zu render_warm_ms=%.1f render_fixed_ms=%.1f load_us_per_1k=%.1f render_us_per_1k=%.1f "
+                    "rerender_4000_ms=%.1f\n",
                     name, static_cast<unsigned long long>(report.bytes), loadMs, mbPerSecond, renderMs, totalMs,
-                    peakMb, records, loadMs * 1000.0 / thousands, renderMs * 1000.0 / thousands,
-                    zoomFailed ? -1.0 : zoomMs);
+                    peakMb, records, warmMs, fixedMs, loadMs * 1000.0 / thousands,
+                    std::max(warmMs - fixedMs, 0.0) * 1000.0 / thousands, zoomFailed ? -1.0 : zoomMs);
         if (png && !rendered.error) {
             corvane::WriteParameters old;
             old.colourDepth = corvane::ColourDepth::TrueColour;
