@@ -62,6 +62,7 @@ struct BandOutcome {
 // Pictures of at most this many bytes are drawn in bands on several threads: each band beyond
 // the first needs a picture of its own.
 constexpr qsizetype MaxBandedBytes = 64LL << 20;
+constexpr qsizetype MaxFastFormatBytes = 256LL << 20;
 constexpr int MaxBands = 4;
 constexpr int MaxAskedBands = 64;
 // Fewer rows than this a band are not worth a thread.
@@ -92,7 +93,11 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
         result.error = result.plan.error;
         return result;
     }
-    QImage image(result.plan.width, result.plan.height, QImage::Format_RGB32);
+    // Qt paints 32-bit pixels fastest; a picture too large for a quarter more memory is painted
+    // in the 24 bits it is stored in.
+    const qsizetype pixels = static_cast<qsizetype>(result.plan.width) * result.plan.height;
+    QImage image(result.plan.width, result.plan.height,
+                 pixels * 4 <= MaxFastFormatBytes ? QImage::Format_RGB32 : QImage::Format_RGB888);
     if (image.isNull()) {
         result.error = "There is not enough memory for a picture of " + std::to_string(result.plan.width) + " x " +
                        std::to_string(result.plan.height) + " pixels.";
