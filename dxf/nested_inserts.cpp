@@ -132,8 +132,9 @@ void ExpandNestedInserts(DrawingDatabase &db, ParseState &ps, std::vector<std::s
     ContentIndex index(db);
     enum class State { New, Active, Done };
     std::unordered_map<std::string_view, State> state;
-    size_t budget = ps.copyBudget;
-    bool exhausted = false;
+    // What earlier BLOCKS sections copied counts against the same budget.
+    size_t budget = ps.copyBudget - std::min(ps.copiedBytes, ps.copyBudget);
+    bool exhausted = budget == 0;
 
     const Name savedName = ps.currentBlockName;
     const double savedBaseX = ps.blockBaseX;
@@ -188,7 +189,9 @@ void ExpandNestedInserts(DrawingDatabase &db, ParseState &ps, std::vector<std::s
             stack.pop_back();
         }
     }
-    if (exhausted)
+    const bool exhaustedBefore = ps.copiedBytes >= ps.copyBudget;
+    ps.copiedBytes = ps.copyBudget - budget;
+    if (exhausted && !exhaustedBefore)
         warnings.push_back("Blocks insert one another so often that their copies would exceed " +
                            std::to_string(ps.copyBudget >> 20) + " MB; the copying stopped there.");
 

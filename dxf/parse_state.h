@@ -61,9 +61,10 @@ public:
             warnings->push_back(std::move(warning));
     }
 
-    // Bytes the copies nested inserts make may take in all; beyond it the copying stops with a
-    // warning.
+    // Bytes the copies nested inserts make may take in all, however many BLOCKS sections the
+    // file has; beyond it the copying stops with one warning.
     size_t copyBudget = static_cast<size_t>(-1);
+    size_t copiedBytes = 0;
 
     // A point of an inserted block's record copied into the block being defined: placed by the
     // insert, then shifted by minus the current block base. PlaceAndGrow also widens the entity

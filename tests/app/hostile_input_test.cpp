@@ -113,6 +113,23 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
     // Cuts of a real drawing at the start of each section and between two of them.
     std::ifstream sampleIn(fs::path(CORVANE_SOURCE_DIR) / "samples/floor.dxf", std::ios::binary);
     const std::string sample((std::istreambuf_iterator<char>(sampleIn)), std::istreambuf_iterator<char>());
+    // Three BLOCKS sections, each a fan-out of blocks inserting the last twice, 40 deep: the copy
+    // budget is one for the whole file, not one for each section.
+    std::string fanOutSections;
+    std::string fanOutInserts;
+    for (const std::string prefix : {"A", "B", "C"}) {
+        fanOutSections += Pairs({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", prefix + "0"}, {"10", "0"},
+                                 {"20", "0"}, {"0", "LINE"}, {"10", "0"}, {"20", "0"}, {"11", "1"}, {"21", "1"},
+                                 {"0", "ENDBLK"}});
+        for (int level = 1; level <= 40; ++level) {
+            const std::string inner = prefix + std::to_string(level - 1);
+            fanOutSections += Pairs({{"0", "BLOCK"}, {"2", prefix + std::to_string(level)}, {"10", "0"}, {"20", "0"},
+                                     {"0", "INSERT"}, {"2", inner}, {"10", "0"}, {"20", "0"}, {"0", "INSERT"},
+                                     {"2", inner}, {"10", "1"}, {"20", "0"}, {"0", "ENDBLK"}});
+        }
+        fanOutSections += Pairs({{"0", "ENDSEC"}});
+        fanOutInserts += Pairs({{"0", "INSERT"}, {"2", prefix + "40"}, {"10", "0"}, {"20", "0"}});
+    }
     auto cutAt = [&](const std::string &name, const std::string &marker, size_t extra) {
         const size_t at = sample.find(marker);
         EXPECT_NE(at, std::string::npos) << marker;
@@ -133,6 +150,8 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         {"a fan-out of blocks each inserting the last twice, 40 deep", fixtures / "fanout40.dxf", 0,
          "copying stopped there"},
         // Found by fuzzing.
+        {"three BLOCKS sections of fan-outs", write("fanout_sections.dxf", fanOutSections + Entities(fanOutInserts)), 0,
+         "copying stopped there"},
         {"arrays of 100 x 100 cells of empty blocks, seven deep", fixtures / "fuzz_empty_minsert_chain.dxf", 0, ""},
         {"a MINSERT of 200 000 x 200 000 cells of a 1000-line block", fixtures / "minsert_200k.dxf", 0,
          "more block instances than one picture draws"},
@@ -202,6 +221,9 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_LT(run.peakMb, MemoryLimitMb);
         EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+        const auto stopped = run.err.find("copying stopped there");
+        EXPECT_TRUE(stopped == std::string::npos || run.err.find("copying stopped there", stopped + 1) == std::string::npos)
+            << "one warning for the whole file: " << run.err;
         if (c.status != 1 || std::string(c.message).find("ends") != std::string::npos) {
             EXPECT_TRUE(fs::exists(dir / "out.png")) << "a picture of what was read";
         }
