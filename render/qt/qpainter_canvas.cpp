@@ -468,10 +468,13 @@ void QPainterCanvas::DoFillBackground(Rgb colour)
     FlushPolyline();
     if (!Active())
         return;
-    // The whole target, whatever clip rectangle is set.
+    // The whole target, whatever clip rectangle is set; of a band, its own rows, which leaves the
+    // others of a lazily allocated device untouched.
+    const int top = std::clamp(m_drawnTop, 0, m_device->height());
+    const int bottom = std::clamp(m_drawnBottom, top, m_device->height());
     m_painter.save();
     m_painter.setClipping(false);
-    m_painter.fillRect(QRect(0, 0, m_device->width(), m_device->height()), ToQColor(colour));
+    m_painter.fillRect(QRect(0, top, m_device->width(), bottom - top), ToQColor(colour));
     m_painter.restore();
 }
 

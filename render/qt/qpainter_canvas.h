@@ -44,8 +44,8 @@ public:
 
     // Leaves out the drawing calls that cannot touch device rows [top, bottom) and draws the
     // others whole, as they would be drawn without the limit: those rows come out the same,
-    // pixel for pixel, the others are left incomplete. Several canvases can so share the rows
-    // of one picture between threads.
+    // pixel for pixel, the others are left incomplete (FillBackground leaves them alone). Several
+    // canvases can so share the rows of one picture between threads.
     void SetDrawnRows(int top, int bottom);
 
 protected:

@@ -4,6 +4,7 @@
 #include "render/viewport_drawer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -68,6 +69,17 @@ constexpr int MaxAskedBands = 64;
 // Fewer rows than this a band are not worth a thread.
 constexpr int MinBandRows = 64;
 
+// A picture whose pixels are zero pages until written: a band's picture costs memory only for
+// the rows its drawing reaches.
+QImage LazyImage(QSize size, QImage::Format format)
+{
+    const qsizetype bytesPerLine = ((static_cast<qsizetype>(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32) * 4;
+    void *pixels = std::calloc(static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height()), 1);
+    if (!pixels)
+        return {};
+    return QImage(static_cast<uchar *>(pixels), size.width(), size.height(), bytesPerLine, format, std::free, pixels);
+}
+
 int BandCount(int asked, const QImage &image)
 {
     if (asked > 0)
@@ -111,7 +123,7 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
     // rows of that band are copied over at the end.
     std::vector<QImage> bandImages(static_cast<size_t>(bandCount));
     for (int band = 1; band < bandCount; ++band) {
-        bandImages[band] = QImage(image.size(), image.format());
+        bandImages[band] = LazyImage(image.size(), image.format());
         if (bandImages[band].isNull()) { // short of memory: one band after all
             bandImages.resize(1);
             break;
