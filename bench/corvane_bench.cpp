@@ -1,15 +1,16 @@
 // Loads and renders each drawing named on the command line and prints one line of figures per
 // file:
 //   name=FILE bytes=N load_ms=X load_MB_s=X render_ms=X total_ms=X peak_rss_MB=X records=N
-//   render_warm_ms=X render_fixed_ms=X load_us_per_1k=X render_us_per_1k=X rerender_4000_ms=X
+//   load_warm_ms=X render_warm_ms=X render_fixed_ms=X load_us_per_1k=X render_us_per_1k=X
+//   rerender_4000_ms=X
 // The render is the command line's: fit inside 2000 x 2000 pixels, extents from the entities,
-// one band per core unless --bands says otherwise; render_ms is the first render, which also
-// opens the fonts, render_warm_ms the same render again, render_fixed_ms the same picture with
-// nothing on it (allocating, clearing and storing its pixels) and rerender_4000_ms a render at
-// 4000 x 4000 as zooming in does. records counts the entity records the database holds (in
-// blocks too, copies made for nested inserts included, each INSERT once); the load and the warm
-// render beyond the empty picture, per thousand of them, show whether the cost stays linear in
-// the work. peak_rss_MB is that of the load and the first render.
+// one band per core unless --bands says otherwise; load_ms and render_ms are the first load and
+// render, which also open the fonts, load_warm_ms and render_warm_ms the same again,
+// render_fixed_ms the same picture with nothing on it (allocating, clearing and storing its
+// pixels) and rerender_4000_ms a render at 4000 x 4000 as zooming in does. records counts the entity records the database holds (in
+// blocks too, copies made for nested inserts included, each INSERT once); the warm load and the
+// warm render beyond the empty picture, per thousand of them, show whether the cost stays
+// linear in the work. peak_rss_MB is that of the load and the first render.
 // Drawings to measure with come from the benchmark generator (see README).
 //
 // With --png first, it also encodes each rendered picture as PNG, once as the first PNG writer
@@ -141,6 +142,12 @@ int main(int argc, char *argv[])
         const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, options, renderOptions);
         const auto end = std::chrono::steady_clock::now();
         const double peakMb = PeakRssMb(); // of the load and the first render
+        // The same load again, with the fonts its text measurements use already open.
+        double warmLoadMs = 0;
+        {
+            corvane::DrawingDatabase again;
+            warmLoadMs = corvane::LoadDxfFile(name, again, loadOptions).LoadMs();
+        }
         const auto warmStart = std::chrono::steady_clock::now();
         corvane::RenderDrawing(*db, options, renderOptions);
         const double warmMs =
@@ -170,10 +177,10 @@ int main(int argc, char *argv[])
         db->ForEachBlockContentList([&](const auto &list) { records += list.Size(); });
         const double thousands = std::max(static_cast<double>(records), 1.0) / 1000.0;
         std::printf("name=%s bytes=%llu load_ms=%.1f load_MB_s=%.1f render_ms=%.1f total_ms=%.1f peak_rss_MB=%.1f "
-                    "records=%zu render_warm_ms=%.1f render_fixed_ms=%.1f load_us_per_1k=%.1f render_us_per_1k=%.1f "
-                    "rerender_4000_ms=%.1f\n",
+                    "records=%zu load_warm_ms=%.1f render_warm_ms=%.1f render_fixed_ms=%.1f load_us_per_1k=%.1f "
+                    "render_us_per_1k=%.1f rerender_4000_ms=%.1f\n",
                     name, static_cast<unsigned long long>(report.bytes), loadMs, mbPerSecond, renderMs, totalMs,
-                    peakMb, records, warmMs, fixedMs, loadMs * 1000.0 / thousands,
+                    peakMb, records, warmLoadMs, warmMs, fixedMs, warmLoadMs * 1000.0 / thousands,
                     std::max(warmMs - fixedMs, 0.0) * 1000.0 / thousands, zoomFailed ? -1.0 : zoomMs);
         if (png && !rendered.error) {
             corvane::WriteParameters old;
