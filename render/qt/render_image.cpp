@@ -63,9 +63,10 @@ struct BandOutcome {
 // Pictures of at most this many bytes are drawn in bands on several threads: each band beyond
 // the first needs a picture of its own.
 constexpr qsizetype MaxBandedBytes = 64LL << 20;
+// Pictures of at most this many bytes in 32-bit pixels are painted so; larger ones in 24 bits.
 constexpr qsizetype MaxFastFormatBytes = 256LL << 20;
-constexpr int MaxBands = 4;
-constexpr int MaxAskedBands = 64;
+constexpr int MaxBands = 4;        // chosen by the number of cores
+constexpr int MaxAskedBands = 64;  // asked for by the caller
 // Fewer rows than this a band are not worth a thread.
 constexpr int MinBandRows = 64;
 
@@ -73,7 +74,8 @@ constexpr int MinBandRows = 64;
 // the rows its drawing reaches.
 QImage LazyImage(QSize size, QImage::Format format)
 {
-    const qsizetype bytesPerLine = ((static_cast<qsizetype>(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32) * 4;
+    const qsizetype bitsPerLine = static_cast<qsizetype>(size.width()) * QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype bytesPerLine = (bitsPerLine + 31) / 32 * 4; // rows 32-bit aligned, as QImage keeps them
     void *pixels = std::calloc(static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height()), 1);
     if (!pixels)
         return {};
