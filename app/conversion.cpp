@@ -115,12 +115,16 @@ PagePicture LoadDrawingFile(const fs::path &input, const Settings &settings)
     return page;
 }
 
-PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings, const RenderOptions &renderOptions)
+// `bands`: the threads the render may draw with (0: one per core).
+PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings, const RenderOptions &renderOptions,
+                              int bands)
 {
     PagePicture page = LoadDrawingFile(input, settings);
     if (!page.db)
         return page;
-    RenderedImage rendered = RenderDrawing(*page.db, renderOptions, {});
+    ImageRenderOptions imageOptions;
+    imageOptions.bands = bands;
+    RenderedImage rendered = RenderDrawing(*page.db, renderOptions, imageOptions);
     if (rendered.error) {
         page.status = ConversionOutputError;
         page.messages.push_back("corvane: " + input.string() + ": " + *rendered.error);
@@ -272,7 +276,7 @@ PageTarget TargetOfPage(const PlannedInput &planned, int index, int pageCount, b
 }
 
 InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, const Settings &settings,
-                         bool wildcardMode, const PrintRun *print, size_t position)
+                         bool wildcardMode, const PrintRun *print, size_t position, int bands)
 {
     InputResult result;
     auto fail = [&](int status, const std::string &message) {
@@ -357,7 +361,7 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
     const bool oneTiff = !wildcardMode && pageCount > 1 && (extension == ".tif" || extension == ".tiff");
 
     for (int index = firstPage; index <= lastPage; ++index) {
-        PagePicture page = drawing ? RenderDrawingFile(planned.input, settings, renderOptions)
+        PagePicture page = drawing ? RenderDrawingFile(planned.input, settings, renderOptions, bands)
                                    : OpenPictureFile(planned.input, settings, renderOptions, index, adjustment);
         take(page);
         if (page.picture.isNull())
@@ -532,16 +536,20 @@ int RunConversion(const CommandLine &cl, const Settings &settings, const RunRepo
         }
     }
 
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Jobs reach the printer in the order of the inputs.
+    const size_t wanted = print ? 1 : cl.jobs == 0 ? cores : static_cast<size_t>(cl.jobs);
+    const size_t workers = std::max<size_t>(1, std::min<size_t>(wanted, plan.inputs.size()));
+    // The cores the jobs leave are shared out to draw each picture in bands; jobs that already
+    // keep every core busy draw in one band each.
+    const int bands = static_cast<int>(std::max<size_t>(1, cores / workers));
     OrderedReport report(reporting, plan.inputs.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < plan.inputs.size(); i = next++)
-            report.Done(i, ConvertInput(plan.inputs[i], cl, settings, plan.wildcardMode, print ? &*print : nullptr, i));
+            report.Done(i, ConvertInput(plan.inputs[i], cl, settings, plan.wildcardMode, print ? &*print : nullptr, i,
+                                        bands));
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    // Jobs reach the printer in the order of the inputs.
-    const size_t wanted = print ? 1 : cl.jobs == 0 ? cores : static_cast<size_t>(cl.jobs);
-    const size_t workers = std::min<size_t>(wanted, plan.inputs.size());
     if (workers <= 1) {
         work();
     } else {
