@@ -393,8 +393,9 @@ private:
             rule.x = run.x;
             rule.x2 = run.x + run.width;
             rule.y = rule.y2 = baseline - 1.2 * run.format.height;
-            layout.runs.push_back(rule);
             run.format.overline = false;
+            // Appending may move the runs: `run` is not used after this.
+            layout.runs.push_back(std::move(rule));
         }
     }
 

@@ -246,6 +246,30 @@ TEST(MtextLayout, FormattedRunsAndStackedFractions)
     EXPECT_DOUBLE_EQ(layout.runs[4].format.height, 7) << "stacked parts at 0.7 of the height";
 }
 
+// Many overlined runs on one line: each gets its rule above it, however often the list of runs
+// grows while the rules are added.
+TEST(MtextLayout, EveryOverlinedRunGetsItsRule)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "{\\C";
+        text += std::to_string(i % 7 + 1);
+        text += ";\\Ox\\o}";
+    }
+    const MtextLayout layout = LayOutMtext(PlainMtext(text, 10), {});
+    std::vector<std::string> rules;
+    for (const MtextRun &run : layout.runs) {
+        if (run.kind == MtextRun::Kind::Rule)
+            rules.push_back(std::to_string(static_cast<int>(run.x)).append(">").append(
+                std::to_string(static_cast<int>(run.x2))));
+        else
+            EXPECT_FALSE(run.format.overline) << "the rule stands for the overline";
+    }
+    ASSERT_EQ(rules.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(rules[i], std::to_string(10 * i).append(">").append(std::to_string(10 * i + 10))) << i;
+}
+
 // Columns: the 2018 groups after the embedded object and the extended data of older files. The
 // text flows into the next column at "\N" and where a column's height is reached.
 TEST(MtextLayout, ColumnsFlowTheText)
