@@ -133,8 +133,9 @@ void ExpandNestedInserts(DrawingDatabase &db, ParseState &ps, std::vector<std::s
     enum class State { New, Active, Done };
     std::unordered_map<std::string_view, State> state;
     // What earlier BLOCKS sections copied counts against the same budget.
-    size_t budget = ps.copyBudget - std::min(ps.copiedBytes, ps.copyBudget);
-    bool exhausted = budget == 0;
+    const size_t available = ps.copyBudget - std::min(ps.copiedBytes, ps.copyBudget);
+    size_t budget = available;
+    bool exhausted = available == 0;
 
     const Name savedName = ps.currentBlockName;
     const double savedBaseX = ps.blockBaseX;
@@ -189,9 +190,9 @@ void ExpandNestedInserts(DrawingDatabase &db, ParseState &ps, std::vector<std::s
             stack.pop_back();
         }
     }
-    const bool exhaustedBefore = ps.copiedBytes >= ps.copyBudget;
-    ps.copiedBytes = ps.copyBudget - budget;
-    if (exhausted && !exhaustedBefore)
+    ps.copiedBytes += available - budget;
+    // Said once, by the expansion that ran out.
+    if (exhausted && available > 0)
         warnings.push_back("Blocks insert one another so often that their copies would exceed " +
                            std::to_string(ps.copyBudget >> 20) + " MB; the copying stopped there.");
 

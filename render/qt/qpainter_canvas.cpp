@@ -8,6 +8,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -104,16 +105,6 @@ QPainterPath ToPainterPath(const DevicePath &path)
     return result;
 }
 
-// The lowest and highest row of a set of device points; [INT_MAX, INT_MIN] when there are none.
-std::pair<int, int> RowSpan(std::span<const DevicePoint> points, std::pair<int, int> span = {INT_MAX, INT_MIN})
-{
-    for (const DevicePoint &p : points) {
-        span.first = std::min(span.first, p.y);
-        span.second = std::max(span.second, p.y);
-    }
-    return span;
-}
-
 // The family names Qt lists, without the " [foundry]" it appends when two foundries ship a
 // family of the same name.
 QString BareFamily(const QString &family)
@@ -166,23 +157,31 @@ void QPainterCanvas::SetPatternScale(double scale)
 
 void QPainterCanvas::SetDrawnRows(int top, int bottom)
 {
-    FlushPolyline();
-    m_drawnTop = top;
-    m_drawnBottom = bottom;
+    m_drawnRows = DrawnRows{top, bottom};
 }
 
-bool QPainterCanvas::ReachesDrawnRows(int low, int high, int reach) const
+bool QPainterCanvas::MissesDrawnRows(std::span<const DevicePoint> points, int reach,
+                                     std::span<const DevicePoint> more) const
 {
-    // 64-bit sums: device points may lie anywhere an int reaches.
-    return static_cast<long long>(high) + reach >= m_drawnTop && static_cast<long long>(low) - reach < m_drawnBottom;
+    if (!m_drawnRows)
+        return false;
+    // 64-bit bounds: device points may lie anywhere an int reaches.
+    long long low = LLONG_MAX, high = LLONG_MIN;
+    for (const std::span<const DevicePoint> set : {points, more}) {
+        for (const DevicePoint &p : set) {
+            low = std::min<long long>(low, p.y);
+            high = std::max<long long>(high, p.y);
+        }
+    }
+    return high + reach < m_drawnRows->top || low - reach >= m_drawnRows->bottom;
 }
 
-bool QPainterCanvas::StrokeReachesDrawnRows(int low, int high) const
+int QPainterCanvas::StrokeReach() const
 {
     // Round caps and joins reach half the width; miters (cosmetic pens only) and the smoothed
     // edge pixels a few more.
     const int width = m_qpen.style() == Qt::NoPen ? 0 : m_cosmeticPen ? 1 : static_cast<int>(m_qpen.widthF());
-    return ReachesDrawnRows(low, high, width + 3);
+    return width + 3;
 }
 
 void QPainterCanvas::DoPenChanged(const Pen &pen)
@@ -343,7 +342,7 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
         m_polyline << ToQPointF(to, offset);
         return;
     }
-    if (!StrokeReachesDrawnRows(std::min(from.y, to.y), std::max(from.y, to.y)))
+    if (const DevicePoint ends[]{from, to}; MissesDrawnRows(ends, StrokeReach()))
         return;
     m_painter.setPen(m_qpen);
     if (!m_cosmeticPen) {
@@ -386,7 +385,7 @@ void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoin
     if (!Active() || m_qpen.style() == Qt::NoPen)
         return;
     // A Bezier curve stays inside the hull of its points.
-    if (const auto [low, high] = RowSpan(points, {from.y, from.y}); !StrokeReachesDrawnRows(low, high))
+    if (MissesDrawnRows(points, StrokeReach(), std::span(&from, 1)))
         return;
     const double offset = StrokeOffset();
     QPainterPath path(ToQPointF(from, offset));
@@ -410,7 +409,8 @@ void QPainterCanvas::DoEllipse(const DeviceRect &box)
     // GDI's box reaches one pixel beyond the ellipse on the right and at the bottom, while Qt's
     // outline covers its rectangle's far edges: a rectangle one pixel smaller covers the same
     // pixels. The fill follows the same outline, so it moves with the stroke offset too.
-    if (!StrokeReachesDrawnRows(std::min(box.top, box.bottom), std::max(box.top, box.bottom)))
+    if (const DevicePoint corners[]{{box.left, box.top}, {box.right, box.bottom}};
+        MissesDrawnRows(corners, StrokeReach()))
         return;
     const QRectF rect(QPointF(std::min(box.left, box.right), std::min(box.top, box.bottom)),
                       QPointF(std::max(box.left, box.right) - 1, std::max(box.top, box.bottom) - 1));
@@ -425,7 +425,7 @@ void QPainterCanvas::DoPolygon(std::span<const DevicePoint> points)
     FlushPolyline();
     if (!Active())
         return;
-    if (const auto [low, high] = RowSpan(points); !StrokeReachesDrawnRows(low, high))
+    if (MissesDrawnRows(points, StrokeReach()))
         return;
     QPolygonF polygon;
     polygon.reserve(static_cast<qsizetype>(points.size()));
@@ -455,10 +455,10 @@ void QPainterCanvas::DoFillPath(const DevicePath &path)
     FlushPolyline();
     if (!Active() || m_qbrush.style() == Qt::NoBrush)
         return;
-    std::pair<int, int> rows{INT_MAX, INT_MIN};
-    for (const DevicePath::Figure &figure : path.figures)
-        rows = RowSpan(figure.points, RowSpan(std::span(&figure.start, 1), rows));
-    if (!ReachesDrawnRows(rows.first, rows.second, 2))
+    // Each figure's inside lies within its own points.
+    if (m_drawnRows && std::all_of(path.figures.begin(), path.figures.end(), [&](const DevicePath::Figure &figure) {
+            return MissesDrawnRows(figure.points, 2, std::span(&figure.start, 1));
+        }))
         return;
     m_painter.fillPath(ToPainterPath(path), m_qbrush);
 }
@@ -470,8 +470,8 @@ void QPainterCanvas::DoFillBackground(Rgb colour)
         return;
     // The whole target, whatever clip rectangle is set; of a band, its own rows, which leaves the
     // others of a lazily allocated device untouched.
-    const int top = std::clamp(m_drawnTop, 0, m_device->height());
-    const int bottom = std::clamp(m_drawnBottom, top, m_device->height());
+    const int top = m_drawnRows ? std::clamp(m_drawnRows->top, 0, m_device->height()) : 0;
+    const int bottom = m_drawnRows ? std::clamp(m_drawnRows->bottom, top, m_device->height()) : m_device->height();
     m_painter.save();
     m_painter.setClipping(false);
     m_painter.fillRect(QRect(0, top, m_device->width(), bottom - top), ToQColor(colour));
@@ -487,7 +487,7 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
     // its reference point; measuring it exactly would cost the shaping that leaving it out saves.
     const double reach = (static_cast<double>(utf8.size()) + 2) * 2 * std::max(1, m_qfont.pixelSize()) *
                          std::max(1.0, m_textScaleX);
-    if (reach < INT_MAX / 2 && !ReachesDrawnRows(p.y, p.y, static_cast<int>(reach)))
+    if (const DevicePoint at[]{p}; reach < INT_MAX / 2 && MissesDrawnRows(at, static_cast<int>(reach)))
         return;
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const QFontMetricsF metrics = Metrics(m_qfont);
@@ -552,8 +552,8 @@ void QPainterCanvas::DoStretchBitmap(const RgbImageView &image, const DeviceRect
         return;
     const int width = target.right - target.left;
     const int height = target.bottom - target.top;
-    if (width == 0 || height == 0 ||
-        !ReachesDrawnRows(std::min(target.top, target.bottom), std::max(target.top, target.bottom), 2))
+    if (const DevicePoint corners[]{{target.left, target.top}, {target.right, target.bottom}};
+        width == 0 || height == 0 || MissesDrawnRows(corners, 2))
         return;
     // Wraps the caller's pixels without copying them; the hints set at construction decide
     // between hard and smoothed scaling.

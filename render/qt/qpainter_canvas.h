@@ -10,7 +10,6 @@
 #include <QPolygonF>
 #include <QStringList>
 
-#include <climits>
 #include <optional>
 
 class QPaintDevice;
@@ -93,14 +92,18 @@ private:
     QFont m_qfont;
     double m_textScaleX = 1.0; // horizontal stretch that gives the requested average width
     double m_patternScale = 0;
-    // The rows that must come out whole; calls wholly outside them are left out.
-    int m_drawnTop = INT_MIN;
-    int m_drawnBottom = INT_MAX;
-    // Whether a call whose device points span rows [low, high) and that paints at most `reach`
-    // pixels beyond them can touch the drawn rows.
-    bool ReachesDrawnRows(int low, int high, int reach) const;
-    // The same for the outline of the current pen around points spanning [low, high].
-    bool StrokeReachesDrawnRows(int low, int high) const;
+    // The rows that must come out whole, when a band of the picture is drawn; calls wholly
+    // outside them are left out.
+    struct DrawnRows {
+        int top;
+        int bottom;
+    };
+    std::optional<DrawnRows> m_drawnRows;
+    // Whether a call whose device points are `points` and `more`, painting at most `reach` pixels
+    // beyond the rows they span, leaves the drawn rows untouched; never when every row is drawn.
+    bool MissesDrawnRows(std::span<const DevicePoint> points, int reach, std::span<const DevicePoint> more = {}) const;
+    // How far beyond its points the current pen paints.
+    int StrokeReach() const;
 
     std::optional<QStringList> m_families; // the installed families, read on first use
 

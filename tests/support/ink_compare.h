@@ -16,10 +16,7 @@
 
 namespace corvane::test {
 
-// Ink overlap of two renderings of one drawing. The shared tools' inkcompare.py decides when
-// it is beside the checkout with the Python modules it needs; without it the same measure is
-// taken here on a common grid: ink is what differs from the corner colour by more than 48, and
-// each image's ink counts as matched within 2 pixels of the other's.
+// The shared tools' ink comparison beside the checkout.
 inline std::filesystem::path SharedInkCompare()
 {
     return std::filesystem::path(CORVANE_SHARED_DIR) / "tools/inkcompare.py";
@@ -32,6 +29,10 @@ inline bool HasSharedInkCompare()
            std::system("/usr/bin/python3 -c 'import numpy, PIL' 2>/dev/null") == 0;
 }
 
+// Ink overlap of two renderings of one drawing. The shared tools' inkcompare.py decides when
+// it is beside the checkout with the Python modules it needs; without it the same measure is
+// taken here on a common grid: ink is what differs from the corner colour by more than 48, and
+// each image's ink counts as matched within 2 pixels of the other's.
 inline double InkF1(const std::filesystem::path &a, const std::filesystem::path &b)
 {
     const std::filesystem::path script = SharedInkCompare();
