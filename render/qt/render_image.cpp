@@ -3,6 +3,8 @@
 #include "render/bitmap_limits.h"
 #include "render/viewport_drawer.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -82,6 +85,60 @@ QImage LazyImage(QSize size, QImage::Format format)
     return QImage(static_cast<uchar *>(pixels), size.width(), size.height(), bytesPerLine, format, std::free, pixels);
 }
 
+// A 32-bit picture whose pixels live in memory of our own, so that once drawn they can be packed
+// into 24 bits where they lie: the picture is never held twice.
+class PackablePicture {
+public:
+    PackablePicture(int width, int height)
+        : m_width(width), m_height(height), m_bytesPerLine(static_cast<size_t>(width) * 4),
+          m_pixels(static_cast<uchar *>(std::malloc(m_bytesPerLine * static_cast<size_t>(height))))
+    {
+    }
+    PackablePicture(const PackablePicture &) = delete;
+    PackablePicture &operator=(const PackablePicture &) = delete;
+    ~PackablePicture() { std::free(m_pixels); }
+
+    const uchar *Pixels() const { return m_pixels; }
+    // A view for painting; it must be gone before Pack is called.
+    QImage View() const
+    {
+        if (!m_pixels)
+            return {};
+        return QImage(m_pixels, m_width, m_height, static_cast<qsizetype>(m_bytesPerLine), QImage::Format_RGB32);
+    }
+
+    // The pixels as 24-bit RGB in rows of whole 32-bit words, as QImage keeps them. Each row and
+    // each pixel moves to where it starts no later than before, so nothing is overwritten
+    // before it is read.
+    QImage Pack()
+    {
+        const size_t packedLine = (static_cast<size_t>(m_width) * 3 + 3) / 4 * 4;
+        for (int y = 0; y < m_height; ++y) {
+            const uchar *from = m_pixels + static_cast<size_t>(y) * m_bytesPerLine;
+            uchar *to = m_pixels + static_cast<size_t>(y) * packedLine;
+            for (int x = 0; x < m_width; ++x, from += 4, to += 3) {
+                const uint32_t pixel = qFromUnaligned<uint32_t>(from);
+                to[0] = static_cast<uchar>(pixel >> 16);
+                to[1] = static_cast<uchar>(pixel >> 8);
+                to[2] = static_cast<uchar>(pixel);
+            }
+        }
+        const size_t packedSize = packedLine * static_cast<size_t>(m_height);
+        uchar *pixels = m_pixels;
+        if (void *smaller = std::realloc(m_pixels, packedSize))
+            pixels = static_cast<uchar *>(smaller);
+        m_pixels = nullptr;
+        return QImage(pixels, m_width, m_height, static_cast<qsizetype>(packedLine), QImage::Format_RGB888, std::free,
+                      pixels);
+    }
+
+private:
+    int m_width;
+    int m_height;
+    size_t m_bytesPerLine;
+    uchar *m_pixels;
+};
+
 int BandCount(int asked, const QImage &image)
 {
     if (asked > 0)
@@ -110,8 +167,13 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
     // Qt paints 32-bit pixels fastest; a picture too large for a quarter more memory is painted
     // in the 24 bits it is stored in.
     const qsizetype pixels = static_cast<qsizetype>(result.plan.width) * result.plan.height;
-    QImage image(result.plan.width, result.plan.height,
-                 pixels * 4 <= MaxFastFormatBytes ? QImage::Format_RGB32 : QImage::Format_RGB888);
+    std::optional<PackablePicture> packable;
+    QImage image;
+    if (pixels * 4 <= MaxFastFormatBytes) {
+        image = packable.emplace(result.plan.width, result.plan.height).View();
+    } else {
+        image = QImage(result.plan.width, result.plan.height, QImage::Format_RGB888);
+    }
     if (image.isNull()) {
         result.error = "There is not enough memory for a picture of " + std::to_string(result.plan.width) + " x " +
                        std::to_string(result.plan.height) + " pixels.";
@@ -186,10 +248,19 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
         const qsizetype length = static_cast<qsizetype>(bandTop(band + 1) - bandTop(band)) * image.bytesPerLine();
         std::memcpy(image.bits() + offset, bandImages[band].constBits() + offset, static_cast<size_t>(length));
     }
-    if (!result.cancelled) {
+    bandImages.clear();
+    if (result.cancelled)
+        return result;
+    // A painter that had to copy the view would have drawn into the copy.
+    if (packable && std::as_const(image).constBits() == packable->Pixels()) {
+        image = QImage();
+        image = packable->Pack();
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+    } else if (packable) {
         image.convertTo(QImage::Format_RGB888);
-        result.image = std::move(image);
     }
+    result.image = std::move(image);
     return result;
 }
 
