@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace corvane {
 
@@ -36,6 +37,12 @@ void BlockList::FreeAll()
 }
 
 const Block *BlockList::Lookup(std::string_view name) const
+{
+    const auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : &(*this)[found->second];
+}
+
+Block *BlockList::Lookup(std::string_view name)
 {
     const auto found = m_byName.find(name);
     return found == m_byName.end() ? nullptr : &(*this)[found->second];
@@ -147,6 +154,32 @@ void ParseBlock(ParseContext &ctx, bool dimensionPass)
     if (!hasContent)
         return;
     db.blocks.Append(std::move(block));
+}
+
+void NoteBlockOverreach(DrawingDatabase &db)
+{
+    const auto blockOf = [&](const EntityCommon &record) -> Block * {
+        return record.blockName == NoBlock ? nullptr : db.blocks.Lookup(record.blockName);
+    };
+    const auto noteWidth = [&](const EntityCommon &record, float width) {
+        if (width != 0)
+            if (Block *block = blockOf(record))
+                block->widestPolyline = std::max(block->widestPolyline, std::abs(width));
+    };
+    const auto noteBeyond = [&](const EntityCommon &record) {
+        if (Block *block = blockOf(record))
+            block->paintsBeyondBox = true;
+    };
+    for (const Lwpoly &polyline : db.lwpolys)
+        noteWidth(polyline, polyline.constantWidth);
+    for (const MPolyline &polyline : db.polylines)
+        noteWidth(polyline, polyline.width);
+    for (const Point1 &point : db.points)
+        noteBeyond(point);
+    for (const Dimens &dimension : db.dimensions)
+        noteBeyond(dimension);
+    for (const Leader &leader : db.leaders)
+        noteBeyond(leader);
 }
 
 } // namespace corvane

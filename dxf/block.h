@@ -17,6 +17,12 @@ struct Block {
     Box box;          // of the block's entities, in block coordinates
     double baseX = 0; // 10
     double baseY = 0; // 20
+    // What its records may paint beyond the box, noted once the drawing is read: its widest
+    // polyline in its own units (drawn as that wide a pen), and whether it holds records whose
+    // look is sized apart from the box (point symbols, dimensions and leaders with their
+    // arrowheads and texts).
+    float widestPolyline = 0;
+    bool paintsBeyondBox = false;
 };
 
 // True when a block name begins "*D" in either case: an anonymous dimension block.
@@ -45,6 +51,7 @@ public:
     bool FindByOwnerHandle(std::string_view handle) { return Find(m_byHandle, handle); }
     // The first block of that name, or null; the cursor stays where it is.
     const Block *Lookup(std::string_view name) const;
+    Block *Lookup(std::string_view name);
 
 private:
     bool Find(const std::unordered_map<std::string_view, size_t> &index, std::string_view key);
@@ -57,6 +64,10 @@ private:
 // last block and return false; an empty list returns false and keeps no cursor.
 bool FindBlockByName(BlockList &blocks, std::string_view name);
 bool FindBlockByOwnerHandle(BlockList &blocks, std::string_view handle);
+
+// Notes in every block what its records paint beyond its box; run once every record, copies
+// made for nested inserts included, is in the database.
+void NoteBlockOverreach(DrawingDatabase &db);
 
 // Reads one definition up to and including its "0"/"ENDBLK" pair. The BLOCKS section is read
 // twice: the first pass keeps only dimension blocks, the second all others, so that dimension

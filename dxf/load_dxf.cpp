@@ -174,6 +174,7 @@ public:
                                         "the extents leave them out.");
         // A file that ends inside its BLOCKS section still gets its nested inserts.
         ExpandNestedInserts(m_db, m_state, m_report.warnings);
+        NoteBlockOverreach(m_db);
         WarnOfCoarseHatches();
 
         // The default layer goes last, so that a layer "0" of the file is the one found first.

@@ -120,6 +120,11 @@ struct DevicePath {
     std::vector<Figure> figures;
 };
 
+struct RowSpan {
+    int top;
+    int bottom;
+};
+
 // The drawing surface every drawer draws on, with the semantics of a GDI device context: a
 // current pen, brush, font and text settings, a current position for MoveTo and LineTo, and a
 // path bracket in which drawing calls collect an outline instead of painting.
@@ -172,6 +177,9 @@ public:
 
     // Pixels per inch of the target, horizontally.
     int Dpi() const { return DoDpi(); }
+    // The device rows [top, bottom) this canvas keeps when it draws one band of a picture; none
+    // when it keeps every row. Drawers may pass over what lies wholly outside them.
+    std::optional<RowSpan> DrawnRows() const { return DoDrawnRows(); }
 
 protected:
     virtual void DoPenChanged(const Pen &) {}
@@ -194,6 +202,7 @@ protected:
     virtual void DoStretchBitmap(const RgbImageView &image, const DeviceRect &target) = 0;
     virtual void DoSetClipRect(const std::optional<DeviceRect> &clip) = 0;
     virtual int DoDpi() const = 0;
+    virtual std::optional<RowSpan> DoDrawnRows() const { return std::nullopt; }
 
 private:
     Pen m_pen;

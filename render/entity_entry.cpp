@@ -63,17 +63,28 @@ namespace {
 
 // Pens and glyph overhangs reach this far past the boxes the reader gives.
 constexpr double CullingMarginPixels = 16;
+// Instances are passed over by a band only this far beyond it, so that a band never leaves out
+// what the whole picture would show in its rows.
+constexpr double BandMarginPixels = 64;
 
 } // namespace
 
-InstanceCulling::InstanceCulling(const DrawContext &ctx, std::string_view block) : m_view(ctx.view)
+InstanceCulling::InstanceCulling(const DrawContext &ctx, std::string_view block, const Canvas &canvas)
+    : m_view(ctx.view), m_canvas(canvas), m_userWidth(ctx.options.lineWeight)
 {
     // A block without a box of its own, or a view without a window (a bare transform), draws
     // every instance.
     const Block *found = ctx.db.blocks.Lookup(block);
     const bool window = ctx.view.viewRight > ctx.view.viewLeft && ctx.view.viewTop > ctx.view.viewBottom;
-    if (found && found->box.IsComplete() && window)
+    if (found && found->box.IsComplete() && window) {
         m_box = &found->box;
+        // Point symbols, dimensions and leaders are sized apart from the box: such blocks are
+        // drawn in every band.
+        if (!found->paintsBeyondBox) {
+            m_rows = canvas.DrawnRows();
+            m_widestPolyline = found->widestPolyline;
+        }
+    }
     m_marginX = ctx.view.viewScaleX > 0 ? CullingMarginPixels / ctx.view.viewScaleX : 0;
     m_marginY = ctx.view.viewScaleY > 0 ? CullingMarginPixels / ctx.view.viewScaleY : 0;
 }
@@ -93,6 +104,17 @@ InstanceCulling::Visibility InstanceCulling::Classify(const InsertPlacement &pla
     if (!(placed.maxX >= m_view.viewLeft - m_marginX && placed.minX <= m_view.viewRight + m_marginX &&
           placed.maxY >= m_view.viewBottom - m_marginY && placed.minY <= m_view.viewTop + m_marginY))
         return Hidden;
+    if (m_rows) {
+        // Rows grow downwards as drawing Y grows upwards.
+        const double top = (m_view.viewTop - placed.maxY) * m_view.viewScaleY + m_view.deviceOffsetY;
+        const double bottom = (m_view.viewTop - placed.minY) * m_view.viewScaleY + m_view.deviceOffsetY;
+        // The pen the instance starts with, and the widest polyline of the block, which is drawn
+        // as a pen that wide.
+        const double widest = m_widestPolyline * std::abs(placement.scaleX) * m_view.viewScaleX + m_userWidth;
+        const double reach = BandMarginPixels + 2.0 * std::max<double>(m_canvas.CurrentPen().width, widest);
+        if (bottom + reach < m_rows->top || top - reach >= m_rows->bottom)
+            return Hidden;
+    }
     // A block of one point keeps its symbol, which has a size of its own in pixels.
     const bool point = m_box->maxX == m_box->minX && m_box->maxY == m_box->minY;
     if (!point && (placed.maxX - placed.minX) * m_view.viewScaleX < 1 &&

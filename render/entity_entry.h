@@ -40,7 +40,7 @@ class InstanceCulling {
 public:
     enum Visibility { Hidden, Dot, Drawn };
 
-    InstanceCulling(const DrawContext &ctx, std::string_view block);
+    InstanceCulling(const DrawContext &ctx, std::string_view block, const Canvas &canvas);
     Visibility Classify(const InsertPlacement &placement) const;
     // One pixel at the middle of the placed block, in the pen's colour (the brush's for fills).
     void DrawDot(Canvas &canvas, const InsertPlacement &placement) const;
@@ -50,6 +50,13 @@ private:
     const Box *m_box = nullptr; // the block's, in block coordinates; null: always drawn
     double m_marginX = 0;       // the view window grown by a few pixels, for pens and glyphs
     double m_marginY = 0;
+    // The band of the picture the canvas keeps, when it draws one: instances wholly above or
+    // below it, by more than any pen of theirs reaches, are passed over as those outside the
+    // view are.
+    const Canvas &m_canvas;
+    std::optional<RowSpan> m_rows;
+    float m_widestPolyline = 0;
+    int m_userWidth = 1;
 };
 
 // Takes one instance from the render's budget; false, with the note set, once it is spent.
@@ -75,7 +82,7 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
     const std::span<const size_t> positions = InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock);
     if (positions.empty())
         return;
-    const InstanceCulling culling(ctx, record.blockName);
+    const InstanceCulling culling(ctx, record.blockName, canvas);
     size_t visited = 0;
     for (const size_t position : positions) {
         // A block inserted many times is a long loop of its own: a cancelled render stops here too.

@@ -157,7 +157,7 @@ void QPainterCanvas::SetPatternScale(double scale)
 
 void QPainterCanvas::SetDrawnRows(int top, int bottom)
 {
-    m_drawnRows = DrawnRows{top, bottom};
+    m_drawnRows = RowSpan{top, bottom};
 }
 
 bool QPainterCanvas::MissesDrawnRows(std::span<const DevicePoint> points, int reach,

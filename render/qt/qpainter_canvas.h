@@ -64,6 +64,7 @@ protected:
     void DoStretchBitmap(const RgbImageView &image, const DeviceRect &target) override;
     void DoSetClipRect(const std::optional<DeviceRect> &clip) override;
     int DoDpi() const override;
+    std::optional<RowSpan> DoDrawnRows() const override { return m_drawnRows; }
 
 private:
     void ApplyPen(const Pen &pen);
@@ -94,11 +95,7 @@ private:
     double m_patternScale = 0;
     // The rows that must come out whole, when a band of the picture is drawn; calls wholly
     // outside them are left out.
-    struct DrawnRows {
-        int top;
-        int bottom;
-    };
-    std::optional<DrawnRows> m_drawnRows;
+    std::optional<RowSpan> m_drawnRows;
     // Whether a call whose device points are `points` and `more`, painting at most `reach` pixels
     // beyond the rows they span, leaves the drawn rows untouched; never when every row is drawn.
     bool MissesDrawnRows(std::span<const DevicePoint> points, int reach, std::span<const DevicePoint> more = {}) const;
