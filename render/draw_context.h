@@ -6,8 +6,10 @@
 #include "render/view_transform.h"
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +27,15 @@ struct InstanceBudget {
     size_t remaining = DefaultInstances;
     // Set when it ran out: what the picture leaves out, for the user.
     std::optional<std::string> exhausted;
+};
+
+// Where one instance of a block lands in a pass: the view window's verdict on it (see
+// InstanceCulling) and the device rows its placed box spans.
+struct PlacedInstance {
+    static constexpr uint8_t Unknown = 255;
+    uint8_t visibility = Unknown;
+    float top = 0;
+    float bottom = 0;
 };
 
 class ModelBitmap;       // render/viewport_drawer.h
@@ -63,6 +74,12 @@ struct DrawContext {
     // Character advances measured for laying out MTEXT, one set per canvas drawn on, kept for
     // the whole pass so that each character of each font is measured once.
     std::vector<std::shared_ptr<CanvasTextMetrics>> textMetrics{};
+    // Where the instances of each block land, in the order ForEachInstance meets them, worked
+    // out for the first record of the block drawn and kept for the others: a block of many
+    // records places each insert once. At most MaxPlacedInstances in all.
+    std::unordered_map<const Block *, std::vector<PlacedInstance>> placedInstances{};
+    size_t placedInstanceCount = 0;
+    static constexpr size_t MaxPlacedInstances = size_t{1} << 20;
 
     // Called by long loops now and then.
     void CheckCancel() const

@@ -69,30 +69,41 @@ constexpr double BandMarginPixels = 64;
 
 } // namespace
 
-InstanceCulling::InstanceCulling(const DrawContext &ctx, std::string_view block, const Canvas &canvas)
+InstanceCulling::InstanceCulling(DrawContext &ctx, std::string_view block, const Canvas &canvas,
+                                 const InsertList &inserts, std::span<const size_t> positions)
     : m_view(ctx.view), m_canvas(canvas), m_userWidth(ctx.options.lineWeight)
 {
     // A block without a box of its own, or a view without a window (a bare transform), draws
     // every instance.
     const Block *found = ctx.db.blocks.Lookup(block);
     const bool window = ctx.view.viewRight > ctx.view.viewLeft && ctx.view.viewTop > ctx.view.viewBottom;
-    if (found && found->box.IsComplete() && window) {
-        m_box = &found->box;
-        // Point symbols, dimensions and leaders are sized apart from the box: such blocks are
-        // drawn in every band.
-        if (!found->paintsBeyondBox) {
-            m_rows = canvas.DrawnRows();
-            m_widestPolyline = found->widestPolyline;
-        }
+    if (!found || !found->box.IsComplete() || !window)
+        return;
+    m_box = &found->box;
+    // Point symbols, dimensions and leaders are sized apart from the box: such blocks are drawn
+    // in every band.
+    if (!found->paintsBeyondBox) {
+        m_rows = canvas.DrawnRows();
+        m_widestPolyline = found->widestPolyline;
     }
     m_marginX = ctx.view.viewScaleX > 0 ? CullingMarginPixels / ctx.view.viewScaleX : 0;
     m_marginY = ctx.view.viewScaleY > 0 ? CullingMarginPixels / ctx.view.viewScaleY : 0;
+
+    if (const auto known = ctx.placedInstances.find(found); known != ctx.placedInstances.end()) {
+        m_placed = &known->second;
+        return;
+    }
+    size_t count = 0;
+    for (const size_t position : positions)
+        count += static_cast<size_t>(ArrayOf(inserts[position]).Cells());
+    if (count > DrawContext::MaxPlacedInstances - std::min(ctx.placedInstanceCount, DrawContext::MaxPlacedInstances))
+        return;
+    ctx.placedInstanceCount += count;
+    m_placed = &ctx.placedInstances.emplace(found, std::vector<PlacedInstance>(count)).first->second;
 }
 
-InstanceCulling::Visibility InstanceCulling::Classify(const InsertPlacement &placement) const
+PlacedInstance InstanceCulling::Place(const InsertPlacement &placement) const
 {
-    if (!m_box)
-        return Drawn;
     Box placed;
     for (const double x : {m_box->minX, m_box->maxX}) {
         for (const double y : {m_box->minY, m_box->maxY}) {
@@ -101,26 +112,47 @@ InstanceCulling::Visibility InstanceCulling::Classify(const InsertPlacement &pla
             placed.Grow(px, py);
         }
     }
+    PlacedInstance result;
+    // Rows grow downwards as drawing Y grows upwards.
+    result.top = static_cast<float>((m_view.viewTop - placed.maxY) * m_view.viewScaleY + m_view.deviceOffsetY);
+    result.bottom = static_cast<float>((m_view.viewTop - placed.minY) * m_view.viewScaleY + m_view.deviceOffsetY);
     if (!(placed.maxX >= m_view.viewLeft - m_marginX && placed.minX <= m_view.viewRight + m_marginX &&
-          placed.maxY >= m_view.viewBottom - m_marginY && placed.minY <= m_view.viewTop + m_marginY))
-        return Hidden;
-    if (m_rows) {
-        // Rows grow downwards as drawing Y grows upwards.
-        const double top = (m_view.viewTop - placed.maxY) * m_view.viewScaleY + m_view.deviceOffsetY;
-        const double bottom = (m_view.viewTop - placed.minY) * m_view.viewScaleY + m_view.deviceOffsetY;
-        // The pen the instance starts with, and the widest polyline of the block, which is drawn
-        // as a pen that wide.
-        const double widest = m_widestPolyline * std::abs(placement.scaleX) * m_view.viewScaleX + m_userWidth;
-        const double reach = BandMarginPixels + 2.0 * std::max<double>(m_canvas.CurrentPen().width, widest);
-        if (bottom + reach < m_rows->top || top - reach >= m_rows->bottom)
-            return Hidden;
+          placed.maxY >= m_view.viewBottom - m_marginY && placed.minY <= m_view.viewTop + m_marginY)) {
+        result.visibility = Hidden;
+        return result;
     }
     // A block of one point keeps its symbol, which has a size of its own in pixels.
     const bool point = m_box->maxX == m_box->minX && m_box->maxY == m_box->minY;
-    if (!point && (placed.maxX - placed.minX) * m_view.viewScaleX < 1 &&
-        (placed.maxY - placed.minY) * m_view.viewScaleY < 1)
-        return Dot;
-    return Drawn;
+    result.visibility = !point && (placed.maxX - placed.minX) * m_view.viewScaleX < 1 &&
+                                (placed.maxY - placed.minY) * m_view.viewScaleY < 1
+                            ? Dot
+                            : Drawn;
+    return result;
+}
+
+InstanceCulling::Visibility InstanceCulling::Classify(const InsertPlacement &placement, size_t slot)
+{
+    if (!m_box)
+        return Drawn;
+    PlacedInstance placed;
+    if (m_placed && slot < m_placed->size()) {
+        PlacedInstance &kept = (*m_placed)[slot];
+        if (kept.visibility == PlacedInstance::Unknown)
+            kept = Place(placement);
+        placed = kept;
+    } else {
+        placed = Place(placement);
+    }
+    const auto visibility = static_cast<Visibility>(placed.visibility);
+    if (visibility == Hidden || !m_rows)
+        return visibility;
+    // The pen the instance starts with, and the widest polyline of the block, which is drawn as a
+    // pen that wide.
+    const double widest = m_widestPolyline * std::abs(placement.scaleX) * m_view.viewScaleX + m_userWidth;
+    const double reach = BandMarginPixels + 2.0 * std::max<double>(m_canvas.CurrentPen().width, widest);
+    if (placed.bottom + reach < m_rows->top || placed.top - reach >= m_rows->bottom)
+        return Hidden;
+    return visibility;
 }
 
 void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) const

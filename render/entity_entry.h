@@ -40,12 +40,18 @@ class InstanceCulling {
 public:
     enum Visibility { Hidden, Dot, Drawn };
 
-    InstanceCulling(const DrawContext &ctx, std::string_view block, const Canvas &canvas);
-    Visibility Classify(const InsertPlacement &placement) const;
+    // Remembers in ctx where the instances of the inserts at `positions` land, when there is
+    // room.
+    InstanceCulling(DrawContext &ctx, std::string_view block, const Canvas &canvas, const InsertList &inserts,
+                    std::span<const size_t> positions);
+    // The verdict on the instance at `slot` in the order ForEachInstance meets them.
+    Visibility Classify(const InsertPlacement &placement, size_t slot);
     // One pixel at the middle of the placed block, in the pen's colour (the brush's for fills).
     void DrawDot(Canvas &canvas, const InsertPlacement &placement) const;
 
 private:
+    PlacedInstance Place(const InsertPlacement &placement) const;
+
     const ViewTransform &m_view;
     const Box *m_box = nullptr; // the block's, in block coordinates; null: always drawn
     double m_marginX = 0;       // the view window grown by a few pixels, for pens and glyphs
@@ -55,6 +61,7 @@ private:
     // view are.
     const Canvas &m_canvas;
     std::optional<RowSpan> m_rows;
+    std::vector<PlacedInstance> *m_placed = nullptr; // one per slot, or null
     float m_widestPolyline = 0;
     int m_userWidth = 1;
 };
@@ -82,23 +89,26 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
     const std::span<const size_t> positions = InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock);
     if (positions.empty())
         return;
-    const InstanceCulling culling(ctx, record.blockName, canvas);
+    InstanceCulling culling(ctx, record.blockName, canvas, inserts, positions);
     size_t visited = 0;
+    size_t slot = 0; // the instance's place among all those of the block
     for (const size_t position : positions) {
         // A block inserted many times is a long loop of its own: a cancelled render stops here too.
         if ((++visited & 255) == 0)
             ctx.CheckCancel();
         const Insert &insert = inserts[position];
+        const InsertArray array = ArrayOf(insert);
+        const size_t firstSlot = slot;
+        slot += static_cast<size_t>(array.Cells());
         if (FrozenInViewport(ctx, insert.layer) || !ctx.InOrderBand(insert.order))
             continue;
         if (!prepare(insert))
             return;
-        const InsertArray array = ArrayOf(insert);
         for (int cell = 0; cell < array.Cells(); ++cell) {
             if (!SpendInstance(ctx, insert))
                 return;
             const InsertPlacement placement = array.Cell(insert.placement, cell);
-            switch (culling.Classify(placement)) {
+            switch (culling.Classify(placement, firstSlot + static_cast<size_t>(cell))) {
             case InstanceCulling::Hidden:
                 break;
             case InstanceCulling::Dot:

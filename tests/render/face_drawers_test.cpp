@@ -741,5 +741,31 @@ TEST(WipeoutPixels, BlockWipeoutsCoverWhatLiesBeforeTheirInsert)
     EXPECT_EQ(InkNear(image, 5.6, 4.5), Blue) << "a line after the insert";
 }
 
+// Each record of a block is drawn at every instance, whichever pass over the drawing the insert
+// falls in: the first record's view of where the instances lie serves the second, across the
+// pass a wipeout begins, and an insert outside the view hides only itself.
+TEST(WipeoutPixels, EveryRecordOfABlockReachesEveryInstanceInEveryPass)
+{
+    auto mark = [](double x) {
+        return DxfText({{"0", "LINE"}, {"8", "RED"}, {"10", std::to_string(x)}, {"20", "-0.2"},
+                        {"11", std::to_string(x)}, {"21", "0.2"}});
+    };
+    const std::string blocks = DxfText({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"8", "0"}, {"2", "MARK"},
+                                        {"70", "0"}, {"10", "0"}, {"20", "0"}}) +
+                               mark(0) + mark(0.5) + DxfText({{"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    auto insert = [](double x, const char *columns) {
+        return DxfText({{"0", "INSERT"}, {"8", "0"}, {"2", "MARK"}, {"10", std::to_string(x)}, {"20", "9"},
+                        {"70", columns}, {"44", "2"}});
+    };
+    auto loaded = test::Load(Layers() + blocks + DxfText({{"0", "SECTION"}, {"2", "ENTITIES"}}) + insert(100, "1") +
+                             insert(1, "1") + WipeoutSquare(PolygonClip) + insert(3, "3") +
+                             DxfText({{"0", "ENDSEC"}, {"0", "EOF"}}));
+    ASSERT_TRUE(loaded.report.Ok());
+    const QImage image = PaintEverything(*loaded.db);
+    for (const double x : {1.0, 3.0, 5.0, 7.0})
+        for (const double offset : {0.0, 0.5})
+            EXPECT_EQ(InkNear(image, x + offset, 9), Red) << "the instance at " << x << ", its line at +" << offset;
+}
+
 } // namespace
 } // namespace corvane
