@@ -3,12 +3,14 @@
 #include "dxf/dxf_error.h"
 #include "dxf/text_encoding.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -21,6 +23,19 @@ struct ReaderPosition {
 // What a load reports while it runs. `percent` goes from 0 to 100 within each phase.
 enum class LoadPhase { Reading, Parsing };
 using LoadProgressFn = std::function<void(LoadPhase phase, int percent)>;
+
+// The fewest bytes a point takes in a file: "10", its X, "20" and its Y, one character and a
+// line end each.
+inline constexpr size_t MinVertexBytes = 10;
+
+// Gives back the room a declared count reserved and the values read did not fill: a count that
+// promised more than the file held costs no memory once its record is read.
+template <typename T>
+void GiveBackUnfilled(std::vector<T> &values)
+{
+    if (values.capacity() > values.size())
+        values.shrink_to_fit();
+}
 
 // The cursor over a DXF text held in one buffer. A line ends at CR, at LF, or at CR LF; LF CR is
 // two line ends, unless the file's first line ends with it, when it is one; every line is trimmed of leading and trailing characters 0..32; text after the
@@ -62,6 +77,13 @@ public:
     void DetectDecimalSeparator();
 
     ReaderPosition Position() const { return {m_pos, m_line}; }
+    // How many of `declared` items of at least `minBytes` each the rest of the file can hold:
+    // room reserved for a declared count never exceeds what the file could fill.
+    size_t CountThatFits(int64_t declared, size_t minBytes) const
+    {
+        const size_t room = (m_text.size() - m_pos) / std::max<size_t>(minBytes, 1);
+        return declared <= 0 ? 0 : std::min(static_cast<size_t>(declared), room);
+    }
     void Seek(ReaderPosition position);
 
     // Progress of the parse (by bytes) and cancellation; both are checked every 64 KiB read.

@@ -184,6 +184,11 @@ EdgeRun RunOf(EdgeData &e)
 std::vector<MyPoint> ChainOf(const std::vector<EdgeRun> &runs)
 {
     std::vector<MyPoint> chain;
+    // Every point, every end point and the repeat of the first that closes the loop.
+    size_t most = runs.size() + 1;
+    for (const EdgeRun &run : runs)
+        most += run.points.size();
+    chain.reserve(most);
     for (size_t i = 0; i < runs.size(); ++i) {
         const EdgeRun &run = runs[i];
         chain.insert(chain.end(), run.points.begin(), run.points.end());
@@ -258,6 +263,7 @@ public:
             std::vector<MyPoint> loop = polyline ? ReadPolylinePath() : ReadEdgePath();
             if (index++ < declared && !loop.empty()) {
                 CloseLoop(loop);
+                GiveBackUnfilled(loop);
                 // Points computed along arcs, ellipses and splines are kept like those read.
                 for (MyPoint &v : loop) {
                     v.x = Single(v.x) - m_ctx.state.blockBaseX;
@@ -302,6 +308,8 @@ private:
                 break;
             case 93:
                 declared = CountOf(m_r.ValueInt());
+                // Room for the vertices and the repeat of the first that closes the loop.
+                vertices.reserve(m_r.CountThatFits(declared, MinVertexBytes) + 1);
                 break;
             case 10:
                 taking = static_cast<int64_t>(vertices.size()) < declared;

@@ -38,21 +38,22 @@ void PlaceInsertInPlane(InsertPlacement &placement, const Ocs &ocs, double eleva
 // One INSERT met outside block definitions (and the inserts dimensions and leaders place). Its
 // block's entities are drawn once for every insert of the block, and once for every cell of an
 // insert with columns and rows.
+// The members are ordered by size, so that a drawing of many inserts wastes no padding.
 struct Insert {
     Name insertedBlock;        // 2
     Name ownerHandle;          // 330
-    bool paperSpace = false;   // 67
     InsertPlacement placement; // 10, 20, 41, 42, 50 (radians)
-    int32_t columnCount = 1;   // 70
-    int32_t rowCount = 1;      // 71
     double columnSpacing = 0;  // 44
     double rowSpacing = 0;     // 45
-    int32_t colour = ColourByLayer; // 62
-    int32_t trueColour = NoTrueColour; // 420
     Name layer;                // 8
     Name lineType;             // 6
-    bool generated = false;    // made by the reader for a dimension, a leader arrow or a table
+    int32_t columnCount = 1;   // 70
+    int32_t rowCount = 1;      // 71
+    int32_t colour = ColourByLayer; // 62
+    int32_t trueColour = NoTrueColour; // 420
     uint32_t order = 0;        // the place in the file, as EntityCommon::order
+    bool paperSpace = false;   // 67
+    bool generated = false;    // made by the reader for a dimension, a leader arrow or a table
 };
 
 // The cells of an array insert: counts below 1 count as 1, and a hostile file cannot make one

@@ -43,6 +43,9 @@ void ParseLwpolyline(ParseContext &ctx)
         switch (code) {
         case 90:
             declared = r.ValueInt();
+            // Room for the vertices, and for the repeat of the first that closes the polyline
+            // when its flags have come first.
+            vertices.reserve(r.CountThatFits(declared, MinVertexBytes) + (flags & 1));
             break;
         case 70:
             flags = r.ValueInt();
@@ -88,8 +91,11 @@ void ParseLwpolyline(ParseContext &ctx)
         vertices.resize(static_cast<size_t>(std::max<int64_t>(declared, 0)));
     // Bit 1 closes the polyline whatever else is set (128 asks for a continuous line type
     // pattern, which does not open it).
-    if ((flags & 1) && !vertices.empty())
+    if ((flags & 1) && !vertices.empty()) {
+        vertices.reserve(vertices.size() + 1); // one more, not twice as many
         vertices.push_back({vertices.front().x, vertices.front().y, 0});
+    }
+    GiveBackUnfilled(vertices);
     PlaceVerticesInPlane(vertices, Ocs(extrusion), elevation, ps);
 
     if (invisible)

@@ -21,14 +21,16 @@ struct DeclaredArray {
     std::vector<T> &values;
     const char *what;    // "control points"
     const char *sizeCode; // the group that declares the size
+    size_t minBytes;      // the fewest bytes one value takes in the file
     int64_t declared = 0;
 
-    void Declare(int32_t count)
+    void Declare(int32_t count, const DxfReader &r)
     {
         declared = std::max<int32_t>(count, 0);
         // A count that comes after its values still bounds them.
         if (static_cast<int64_t>(values.size()) > declared)
             values.resize(static_cast<size_t>(declared));
+        values.reserve(r.CountThatFits(declared, minBytes));
     }
     // The element at `index`; the elements up to it are appended as `fresh` when they are new.
     T &At(size_t index, const DxfReader &r, const T &fresh = T())
@@ -61,9 +63,10 @@ void ParseSpline(ParseContext &ctx)
     Spline spline;
     static_cast<EntityCommon &>(spline) = DefaultCommon(db);
     bool invisible = false;
-    DeclaredArray<float> knots{spline.knots, "knots", "72"};
-    DeclaredArray<MyPoint1> controls{spline.controlPoints, "control points", "73"};
-    DeclaredArray<MyPoint1> fits{spline.fitPoints, "fit points", "74"};
+    // A knot takes at least "40" and its value on two lines, a point its two coordinates.
+    DeclaredArray<float> knots{spline.knots, "knots", "72", MinVertexBytes / 2};
+    DeclaredArray<MyPoint1> controls{spline.controlPoints, "control points", "73", MinVertexBytes};
+    DeclaredArray<MyPoint1> fits{spline.fitPoints, "fit points", "74", MinVertexBytes};
     size_t knotCounter = 0;
     size_t controlCounter = 0;
     size_t weightCounter = 0;
@@ -75,13 +78,13 @@ void ParseSpline(ParseContext &ctx)
     r.ReadRecordGroups("a SPLINE entity", [&](int code) {
         switch (code) {
         case 72:
-            knots.Declare(r.ValueInt());
+            knots.Declare(r.ValueInt(), r);
             break;
         case 73:
-            controls.Declare(r.ValueInt());
+            controls.Declare(r.ValueInt(), r);
             break;
         case 74:
-            fits.Declare(r.ValueInt());
+            fits.Declare(r.ValueInt(), r);
             break;
         case 40:
             knots.At(knotCounter, r) = static_cast<float>(r.ValueDouble());
@@ -128,6 +131,9 @@ void ParseSpline(ParseContext &ctx)
 
     if (invisible)
         return;
+    GiveBackUnfilled(spline.knots);
+    GiveBackUnfilled(spline.controlPoints);
+    GiveBackUnfilled(spline.fitPoints);
     spline.blockName = ps.currentBlockName;
     const Spline &stored = db.splines.Append(std::move(spline));
     GrowBoxBySpline(ps.entityBox, stored);

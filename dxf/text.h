@@ -10,20 +10,21 @@
 namespace corvane {
 
 // One TEXT or ATTRIB. The text is UTF-8.
+// The members are ordered by size, so that a drawing of many texts wastes no padding.
 struct Text1 : EntityCommon {
+    float height = 0;           // 40
     double insertX = 0;         // 10, first alignment point
     double insertY = 0;         // 20
-    float height = 0;           // 40
+    double alignX = 0;          // 11, the insertion point when absent
+    double alignY = 0;          // 21
     std::string text;           // 1, as drawn: escapes and special characters decoded
+    Name style;                 // 7, "STANDARD" when absent
     float rotationDeg = 0;      // 50
     float widthFactor = 1;      // 41
     float oblique = 0;          // 51, degrees
-    Name style;                 // 7, "STANDARD" when absent
     int32_t generationFlags = 0; // 71
     int32_t hJustify = 0;       // 72
     int32_t vJustify = 0;       // 73
-    double alignX = 0;          // 11, the insertion point when absent
-    double alignY = 0;          // 21
 };
 
 // Text generation flags (group 71): the text is mirrored along its baseline (backward) or across

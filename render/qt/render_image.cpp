@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace corvane {
 
 namespace {
@@ -83,6 +86,23 @@ QImage LazyImage(QSize size, QImage::Format format)
     if (!pixels)
         return {};
     return QImage(static_cast<uchar *>(pixels), size.width(), size.height(), bytesPerLine, format, std::free, pixels);
+}
+
+// Copies `length` bytes a piece at a time, handing each piece of the source back to the system
+// once copied (it reads as zeros afterwards), so that the copy never holds both in memory.
+void MoveBytes(uchar *to, uchar *from, size_t length)
+{
+    constexpr size_t Piece = 1 << 20;
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (size_t done = 0; done < length;) {
+        const size_t piece = std::min(Piece, length - done);
+        std::memcpy(to + done, from + done, piece);
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(from + done) + page - 1) / page * page;
+        const uintptr_t last = reinterpret_cast<uintptr_t>(from + done + piece) / page * page;
+        if (last > first)
+            ::madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+        done += piece;
+    }
 }
 
 // A 32-bit picture whose pixels live in memory of our own, so that once drawn they can be packed
@@ -246,7 +266,8 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
     for (int band = 1; band < bands && !result.cancelled; ++band) {
         const qsizetype offset = static_cast<qsizetype>(bandTop(band)) * image.bytesPerLine();
         const qsizetype length = static_cast<qsizetype>(bandTop(band + 1) - bandTop(band)) * image.bytesPerLine();
-        std::memcpy(image.bits() + offset, bandImages[band].constBits() + offset, static_cast<size_t>(length));
+        MoveBytes(image.bits() + offset, bandImages[band].bits() + offset, static_cast<size_t>(length));
+        bandImages[band] = QImage();
     }
     bandImages.clear();
     if (result.cancelled)

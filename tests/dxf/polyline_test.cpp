@@ -96,6 +96,7 @@ TEST(LwpolylineParse, VertexCountsClosingAndBulgeOrder)
         const DrawingDatabase &db = *loaded.db;
         ASSERT_EQ(db.lwpolys.Size(), 1u) << c.what;
         EXPECT_EQ(db.lwpolys[0].vertices, c.vertices) << c.what;
+        EXPECT_EQ(db.lwpolys[0].vertices.capacity(), c.vertices.size()) << c.what << ": room kept beyond the vertices";
         ExpectFollowingLineRead(db, c.what);
     }
 }
