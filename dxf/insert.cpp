@@ -87,11 +87,6 @@ InsertArray InsertArray::Of(int32_t columnCount, int32_t rowCount, double column
     return array;
 }
 
-InsertArray ArrayOf(const Insert &insert)
-{
-    return InsertArray::Of(insert.columnCount, insert.rowCount, insert.columnSpacing, insert.rowSpacing);
-}
-
 InsertPlacement InsertArray::Cell(const InsertPlacement &base, int index) const
 {
     if (index == 0)

@@ -69,7 +69,14 @@ struct InsertArray {
     // The placement of one cell: the base placement moved along the insert's rotated axes.
     InsertPlacement Cell(const InsertPlacement &base, int index) const;
 };
-InsertArray ArrayOf(const Insert &insert);
+// Drawing walks this for every record of a block at every insert: the many inserts that place
+// one copy take the short way.
+inline InsertArray ArrayOf(const Insert &insert)
+{
+    if (insert.columnCount <= 1 && insert.rowCount <= 1)
+        return {1, 1, insert.columnSpacing, insert.rowSpacing};
+    return InsertArray::Of(insert.columnCount, insert.rowCount, insert.columnSpacing, insert.rowSpacing);
+}
 
 // The INSERT list, with an index by block name for the draw-time walk.
 class InsertList : private EntityList<Insert> {
