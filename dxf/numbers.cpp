@@ -46,18 +46,4 @@ bool ParseBool(std::string_view text, bool &out)
     return true;
 }
 
-int CanonicalGroupCode(std::string_view text)
-{
-    // Group codes run from 0 to 1071; anything longer than four digits is not one we know.
-    if (text.empty() || text.size() > 4 || (text.size() > 1 && text.front() == '0'))
-        return -1;
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 } // namespace corvane

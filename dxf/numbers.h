@@ -15,7 +15,20 @@ bool ParseBool(std::string_view text, bool &out);
 
 // The numeric value of a group code written in its canonical form ("10", not "010" or "+10"),
 // or -1. Two codes compare equal as text exactly when their values compare equal here, which
-// lets parsers switch on integers while keeping the exact-text rule.
-int CanonicalGroupCode(std::string_view text);
+// lets parsers switch on integers while keeping the exact-text rule. Every pair read asks, so it
+// is inline.
+inline int CanonicalGroupCode(std::string_view text)
+{
+    // Group codes run from 0 to 1071; anything longer than four digits is not one we know.
+    if (text.empty() || text.size() > 4 || (text.size() > 1 && text.front() == '0'))
+        return -1;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 } // namespace corvane

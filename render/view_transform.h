@@ -2,14 +2,25 @@
 
 #include "render/canvas.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace corvane {
 
-// Rounds a device coordinate: halves go away from zero. Values beyond DeviceLimit are
-// clamped, so a far point stays far instead of wrapping around.
-int DeviceRound(double w);
 // Device coordinates and sizes stay within a billion pixels, far beyond any target, so that the
 // sum or difference of two of them is still an int.
 inline constexpr double DeviceLimit = 1e9;
+
+// Rounds a device coordinate: halves go away from zero. Values beyond DeviceLimit are
+// clamped, so a far point stays far instead of wrapping around. Every point drawn passes
+// through here, so it is inline.
+inline int DeviceRound(double w)
+{
+    if (std::isnan(w))
+        return 0;
+    const double rounded = std::trunc(w + (w > 0 ? 0.5 : w < 0 ? -0.5 : 0.0));
+    return static_cast<int>(std::clamp(rounded, -DeviceLimit, DeviceLimit));
+}
 
 // The mapping from the drawing plane to device pixels: the view window (margins included) fills
 // the target, scaled by viewScaleX and viewScaleY; device Y grows downwards.
