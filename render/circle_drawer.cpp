@@ -13,7 +13,8 @@ namespace {
 void DrawCircle(DrawContext &ctx, const Circle &circle)
 {
     Canvas *canvas = SpaceFilter(ctx, circle);
-    if (!canvas)
+    if (!canvas || (circle.blockName == NoBlock && PassedOverByBand(ctx, *canvas, circle.centreY - std::abs(circle.radius),
+                                                                    circle.centreY + std::abs(circle.radius))))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, circle, *canvas))
@@ -48,8 +49,11 @@ void DrawCircle(DrawContext &ctx, const Circle &circle)
 
 void DrawArc(DrawContext &ctx, const Arc1 &arc)
 {
+    // The whole circle bounds the arc.
     Canvas *canvas = SpaceFilter(ctx, arc);
-    if (!canvas)
+    if (!canvas ||
+        (arc.blockName == NoBlock && PassedOverByBand(ctx, *canvas, arc.centreY - std::abs(arc.radius),
+                                                            arc.centreY + std::abs(arc.radius))))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, arc, *canvas))

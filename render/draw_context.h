@@ -80,6 +80,9 @@ struct DrawContext {
     std::unordered_map<const Block *, std::vector<PlacedInstance>> placedInstances{};
     size_t placedInstanceCount = 0;
     static constexpr size_t MaxPlacedInstances = size_t{1} << 20;
+    // The widest pen a layer's line weight gives in this pass, worked out when first asked; -1
+    // until then.
+    int widestLayerPen = -1;
 
     // Called by long loops now and then.
     void CheckCancel() const

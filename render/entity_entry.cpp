@@ -167,6 +167,27 @@ void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) 
     canvas.LineTo({p.x + 1, p.y});
 }
 
+bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double high, int32_t ownWeight)
+{
+    const std::optional<RowSpan> rows = canvas.DrawnRows();
+    if (!rows)
+        return false;
+    if (ctx.widestLayerPen < 0) {
+        ctx.widestLayerPen = 0;
+        for (const Layer &layer : ctx.db.layers)
+            if (layer.lineWeight >= 0)
+                ctx.widestLayerPen = std::max(ctx.widestLayerPen, LineWeightToPenWidth(ctx, layer.lineWeight));
+    }
+    const int own = ownWeight > 0 ? LineWeightToPenWidth(ctx, ownWeight) : 0;
+    const int widest = std::max({ctx.options.lineWeight, ctx.widestLayerPen, own});
+    const double reach = BandMarginPixels + 2.0 * widest;
+    const ViewTransform &view = ctx.view;
+    // Rows grow downwards as drawing Y grows upwards.
+    const double top = (view.viewTop - high) * view.viewScaleY + view.deviceOffsetY;
+    const double bottom = (view.viewTop - low) * view.viewScaleY + view.deviceOffsetY;
+    return bottom + reach < rows->top || top - reach >= rows->bottom;
+}
+
 bool SpendInstance(DrawContext &ctx, const Insert &insert)
 {
     InstanceBudget *budget = ctx.instanceBudget;

@@ -66,6 +66,12 @@ private:
     int m_userWidth = 1;
 };
 
+// Whether a record outside blocks whose ink lies between drawing Y `low` and `high` paints
+// nothing in the band of the picture the canvas keeps: it lies wholly above or below the band by
+// more than the widest pen it can be drawn with (its layer's, the user's, or `ownWeight`, its
+// own line weight). Never when the canvas keeps every row. Drawers ask before they set pens.
+bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double high, int32_t ownWeight = 0);
+
 // Takes one instance from the render's budget; false, with the note set, once it is spent.
 bool SpendInstance(DrawContext &ctx, const Insert &insert);
 

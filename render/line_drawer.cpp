@@ -3,6 +3,8 @@
 #include "render/entity_entry.h"
 #include "render/pens.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 void DrawLine(DrawContext &ctx, const Line &line)
 {
     Canvas *canvas = SpaceFilter(ctx, line);
-    if (!canvas)
+    if (!canvas || (line.blockName == NoBlock && PassedOverByBand(ctx, *canvas, std::min(line.y1, line.y2),
+                                                                  std::max(line.y1, line.y2), line.lineWeight)))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, line, *canvas))

@@ -48,18 +48,26 @@ TEST(BandedRender, EveryBandCountGivesThePictureDrawnWhole)
             if (fs::exists(fs::path(corpus) / name))
                 drawings.push_back(fs::path(corpus) / name);
     }
+    // The last look draws the file's line weights thirty times as heavy: pens far wider than the
+    // margins a band keeps for the user's pen.
     struct Look {
         int size;
         bool antialias;
+        bool fileWeights = false;
     };
     for (const fs::path &path : drawings) {
         const auto db = LoadFile(path);
-        for (const Look look : {Look{700, false}, Look{701, true}}) {
-            SCOPED_TRACE(path.filename().string() + (look.antialias ? ", smoothed" : ", aliased"));
+        for (const Look look : {Look{700, false}, Look{701, true}, Look{700, false, true}}) {
+            SCOPED_TRACE(path.filename().string() + (look.antialias ? ", smoothed" : ", aliased") +
+                         (look.fileWeights ? ", heavy file weights" : ""));
             RenderOptions options;
             options.size = 3;
             options.width = options.height = look.size;
             options.antialias = look.antialias;
+            if (look.fileWeights) {
+                options.lineWeightSelect = 0;
+                options.lineWeightScaleFactor = 30;
+            }
             const QImage whole = Render(*db, options, 1);
             ASSERT_FALSE(whole.isNull());
             // 7 bands are thinner than a text or a hatch, 60 thinner than a wide pen.
