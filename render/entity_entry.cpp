@@ -2,6 +2,8 @@
 
 #include "render/pens.h"
 
+#include <cmath>
+
 namespace corvane {
 
 Canvas *SpaceFilter(DrawContext &ctx, const EntityCommon &record)
@@ -167,7 +169,7 @@ void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) 
     canvas.LineTo({p.x + 1, p.y});
 }
 
-bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double high, int32_t ownWeight)
+bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double high, int ownPen)
 {
     const std::optional<RowSpan> rows = canvas.DrawnRows();
     if (!rows)
@@ -178,14 +180,27 @@ bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double
             if (layer.lineWeight >= 0)
                 ctx.widestLayerPen = std::max(ctx.widestLayerPen, LineWeightToPenWidth(ctx, layer.lineWeight));
     }
-    const int own = ownWeight > 0 ? LineWeightToPenWidth(ctx, ownWeight) : 0;
-    const int widest = std::max({ctx.options.lineWeight, ctx.widestLayerPen, own});
+    const int widest = std::max({ctx.options.lineWeight, ctx.widestLayerPen, ownPen});
     const double reach = BandMarginPixels + 2.0 * widest;
     const ViewTransform &view = ctx.view;
     // Rows grow downwards as drawing Y grows upwards.
     const double top = (view.viewTop - high) * view.viewScaleY + view.deviceOffsetY;
     const double bottom = (view.viewTop - low) * view.viewScaleY + view.deviceOffsetY;
     return bottom + reach < rows->top || top - reach >= rows->bottom;
+}
+
+std::pair<double, double> ChainSpanY(std::span<const MyPoint> vertices)
+{
+    double low = Box::Huge, high = -Box::Huge;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        double bulge = 0;
+        if (vertices[i].bulge != 0 && i + 1 < vertices.size())
+            bulge = std::abs(vertices[i].bulge) *
+                    std::hypot(vertices[i + 1].x - vertices[i].x, vertices[i + 1].y - vertices[i].y);
+        low = std::min(low, vertices[i].y - bulge);
+        high = std::max(high, vertices[i].y + bulge);
+    }
+    return {low, high};
 }
 
 bool SpendInstance(DrawContext &ctx, const Insert &insert)

@@ -2,6 +2,9 @@
 
 #include "render/draw_context.h"
 
+#include <span>
+#include <utility>
+
 namespace corvane {
 
 // The test every drawer makes before drawing a record: is its layer visible, and does its space
@@ -68,9 +71,15 @@ private:
 
 // Whether a record outside blocks whose ink lies between drawing Y `low` and `high` paints
 // nothing in the band of the picture the canvas keeps: it lies wholly above or below the band by
-// more than the widest pen it can be drawn with (its layer's, the user's, or `ownWeight`, its
-// own line weight). Never when the canvas keeps every row. Drawers ask before they set pens.
-bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double high, int32_t ownWeight = 0);
+// more than the widest pen it can be drawn with (its layer's, the user's, or `ownPen` pixels,
+// the pen of its own weight or width). Never when the canvas keeps every row. Drawers ask before
+// they set pens.
+bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double high, int ownPen = 0);
+
+// The lowest and highest drawing Y a chain of vertices reaches: its vertices, and its arc
+// pieces, which bulge at most their bulge times their chord beyond their ends. Low lies above
+// high when no vertex is a number.
+std::pair<double, double> ChainSpanY(std::span<const MyPoint> vertices);
 
 // Takes one instance from the render's budget; false, with the note set, once it is spent.
 bool SpendInstance(DrawContext &ctx, const Insert &insert);

@@ -159,17 +159,12 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
     if (!canvas)
         return;
     if (hatch.blockName == NoBlock && canvas->DrawnRows()) {
-        // Fills and pattern lines stay inside the loops; an arc piece bulges at most its bulge
-        // times its chord from its ends.
+        // Fills and pattern lines stay inside the loops.
         double low = Box::Huge, high = -Box::Huge;
         for (const std::vector<MyPoint> &loop : hatch.loops) {
-            for (size_t i = 0; i < loop.size(); ++i) {
-                double reach = 0;
-                if (loop[i].bulge != 0 && i + 1 < loop.size())
-                    reach = std::abs(loop[i].bulge) * std::hypot(loop[i + 1].x - loop[i].x, loop[i + 1].y - loop[i].y);
-                low = std::min(low, loop[i].y - reach);
-                high = std::max(high, loop[i].y + reach);
-            }
+            const auto [loopLow, loopHigh] = ChainSpanY(loop);
+            low = std::min(low, loopLow);
+            high = std::max(high, loopHigh);
         }
         if (low <= high && PassedOverByBand(ctx, *canvas, low, high))
             return;

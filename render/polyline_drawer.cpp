@@ -48,6 +48,13 @@ void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<con
     Canvas *canvas = SpaceFilter(ctx, record);
     if (!canvas)
         return;
+    if (record.blockName == NoBlock && canvas->DrawnRows()) {
+        const auto [low, high] = ChainSpanY(vertices);
+        const int ownPen = std::max(record.lineWeight > 0 ? LineWeightToPenWidth(ctx, record.lineWeight) : 0,
+                                    WidthPen(ctx, width));
+        if (low <= high && PassedOverByBand(ctx, *canvas, low, high, ownPen))
+            return;
+    }
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, record, *canvas))
         return;

@@ -39,7 +39,8 @@ TEST(BandedRender, EveryBandCountGivesThePictureDrawnWhole)
     // Our own drawing crosses every band edge with every kind of stroke; a few real drawings of
     // the shared corpus add what real files hold (paper space among them) where it is present.
     // band_overreach.dxf holds blocks whose polylines are drawn wider, and whose point symbols
-    // larger, than their boxes, placed so that a band passing over their boxes would cut them.
+    // larger, than their boxes, and a wide polyline outside blocks, placed so that a band passing
+    // over their boxes or vertices would cut them.
     std::vector<fs::path> drawings{fs::path(CORVANE_FIXTURES_DIR) / "band_edges.dxf",
                                    fs::path(CORVANE_FIXTURES_DIR) / "paper_space.dxf",
                                    fs::path(CORVANE_FIXTURES_DIR) / "band_overreach.dxf"};
