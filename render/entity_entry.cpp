@@ -65,8 +65,8 @@ namespace {
 
 // Pens and glyph overhangs reach this far past the boxes the reader gives.
 constexpr double CullingMarginPixels = 16;
-// Instances are passed over by a band only this far beyond it, so that a band never leaves out
-// what the whole picture would show in its rows.
+// Records and block instances are passed over by a band only this far beyond it, besides the
+// reach of their pens, so that a band never leaves out what the whole picture shows in its rows.
 constexpr double BandMarginPixels = 64;
 
 } // namespace
