@@ -77,12 +77,14 @@ public:
     void DetectDecimalSeparator();
 
     ReaderPosition Position() const { return {m_pos, m_line}; }
-    // How many of `declared` items of at least `minBytes` each the rest of the file can hold:
-    // room reserved for a declared count never exceeds what the file could fill.
+    // How many of `declared` items of at least `minBytes` each to make room for: no more than
+    // the rest of the file can hold, and no more than a million at once (larger counts grow as
+    // their values come), so that room reserved for a declared count stays within reason.
     size_t CountThatFits(int64_t declared, size_t minBytes) const
     {
+        constexpr size_t MostAtOnce = size_t{1} << 20;
         const size_t room = (m_text.size() - m_pos) / std::max<size_t>(minBytes, 1);
-        return declared <= 0 ? 0 : std::min(static_cast<size_t>(declared), room);
+        return declared <= 0 ? 0 : std::min({static_cast<size_t>(declared), room, MostAtOnce});
     }
     void Seek(ReaderPosition position);
 
