@@ -2,6 +2,10 @@
 
 #include "dxf/text_codes.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace corvane {
@@ -15,6 +19,15 @@ double LeadingNumber(std::string_view text)
 {
     const std::string copy(text);
     return std::strtod(copy.c_str(), nullptr);
+}
+
+// The whole part of a colour code's number, held within [low, high]: a number beyond them is
+// the nearest bound, and "nan" is 0.
+int64_t WholeWithin(double value, double low, double high)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int64_t>(std::trunc(std::clamp(value, low, high)));
 }
 
 // A colour of "\c": blue in the high byte, red in the low, as the format stores inline true
@@ -133,12 +146,13 @@ private:
             break;
         case 'C':
             FlushWord();
-            m_format.colour = {MtextColour::Kind::Number, static_cast<int32_t>(LeadingNumber(Argument()))};
+            m_format.colour = {MtextColour::Kind::Number,
+                               static_cast<int32_t>(WholeWithin(LeadingNumber(Argument()), INT32_MIN, INT32_MAX))};
             break;
         case 'c':
             FlushWord();
             m_format.colour = {MtextColour::Kind::True,
-                               InlineTrueColour(static_cast<int64_t>(LeadingNumber(Argument())))};
+                               InlineTrueColour(WholeWithin(LeadingNumber(Argument()), -0x1p53, 0x1p53))};
             break;
         case 'H':
             FlushWord();

@@ -123,6 +123,8 @@ TEST(MtextParser, ContentWidthsAndDirections)
         {"a;b\\fFont;c", "[a;b][c]fFont"},
         {"\\{literal\\}", "[{literal}]"},
         {"{\\C1;red}\\c255;blue", "[red]c1[blue]rgb16711680"},
+        // Colour numbers beyond any integer take the nearest one; "nan" is 0 (found by fuzzing).
+        {"\\C1e40;a\\c1e32;b\\cnan;c\\C-1e40;d", "[a]c2147483647[b]rgb0[c]rgb0[d]c-2147483648"},
         {"\\H2.5;big\\H0.5x;small", "[big]h25[small]h12"},
         {"{\\Lunder}\\Oover\\o\\Kstrike", "[under]u[over]o[strike]k"},
         {"1\\S1/2; and \\S3^4;\\S5#8;", "[1][1/2]_[and]_[3^4][5#8]"},
