@@ -69,11 +69,19 @@ constexpr double CullingMarginPixels = 16;
 // reach of their pens, so that a band never leaves out what the whole picture shows in its rows.
 constexpr double BandMarginPixels = 64;
 
+// Whether what spans device rows [top, bottom] with pens at most `widestPen` wide stays clear of
+// the band's rows.
+bool RowsMissBand(const RowSpan &rows, double top, double bottom, int widestPen)
+{
+    const double reach = BandMarginPixels + 2.0 * widestPen;
+    return bottom + reach < rows.top || top - reach >= rows.bottom;
+}
+
 } // namespace
 
 InstanceCulling::InstanceCulling(DrawContext &ctx, std::string_view block, const Canvas &canvas,
                                  const InsertList &inserts, std::span<const size_t> positions)
-    : m_view(ctx.view), m_canvas(canvas), m_userWidth(ctx.options.lineWeight)
+    : m_ctx(ctx), m_view(ctx.view), m_canvas(canvas)
 {
     // A block without a box of its own, or a view without a window (a bare transform), draws
     // every instance.
@@ -115,9 +123,8 @@ PlacedInstance InstanceCulling::Place(const InsertPlacement &placement) const
         }
     }
     PlacedInstance result;
-    // Rows grow downwards as drawing Y grows upwards.
-    result.top = static_cast<float>((m_view.viewTop - placed.maxY) * m_view.viewScaleY + m_view.deviceOffsetY);
-    result.bottom = static_cast<float>((m_view.viewTop - placed.minY) * m_view.viewScaleY + m_view.deviceOffsetY);
+    result.top = static_cast<float>(m_view.RowOf(placed.maxY));
+    result.bottom = static_cast<float>(m_view.RowOf(placed.minY));
     if (!(placed.maxX >= m_view.viewLeft - m_marginX && placed.minX <= m_view.viewRight + m_marginX &&
           placed.maxY >= m_view.viewBottom - m_marginY && placed.minY <= m_view.viewTop + m_marginY)) {
         result.visibility = Hidden;
@@ -150,11 +157,8 @@ InstanceCulling::Visibility InstanceCulling::Classify(const InsertPlacement &pla
         return visibility;
     // The pen the instance starts with, and the widest polyline of the block, which is drawn as a
     // pen that wide.
-    const double widest = m_widestPolyline * std::abs(placement.scaleX) * m_view.viewScaleX + m_userWidth;
-    const double reach = BandMarginPixels + 2.0 * std::max<double>(m_canvas.CurrentPen().width, widest);
-    if (placed.bottom + reach < m_rows->top || placed.top - reach >= m_rows->bottom)
-        return Hidden;
-    return visibility;
+    const int widest = std::max(m_canvas.CurrentPen().width, WidthPen(m_ctx, m_widestPolyline, std::abs(placement.scaleX)));
+    return RowsMissBand(*m_rows, placed.top, placed.bottom, widest) ? Hidden : visibility;
 }
 
 void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) const
@@ -181,12 +185,7 @@ bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double
                 ctx.widestLayerPen = std::max(ctx.widestLayerPen, LineWeightToPenWidth(ctx, layer.lineWeight));
     }
     const int widest = std::max({ctx.options.lineWeight, ctx.widestLayerPen, ownPen});
-    const double reach = BandMarginPixels + 2.0 * widest;
-    const ViewTransform &view = ctx.view;
-    // Rows grow downwards as drawing Y grows upwards.
-    const double top = (view.viewTop - high) * view.viewScaleY + view.deviceOffsetY;
-    const double bottom = (view.viewTop - low) * view.viewScaleY + view.deviceOffsetY;
-    return bottom + reach < rows->top || top - reach >= rows->bottom;
+    return RowsMissBand(*rows, ctx.view.RowOf(high), ctx.view.RowOf(low), widest);
 }
 
 std::pair<double, double> ChainSpanY(std::span<const MyPoint> vertices)

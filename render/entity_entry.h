@@ -55,6 +55,7 @@ public:
 private:
     PlacedInstance Place(const InsertPlacement &placement) const;
 
+    const DrawContext &m_ctx;
     const ViewTransform &m_view;
     const Box *m_box = nullptr; // the block's, in block coordinates; null: always drawn
     double m_marginX = 0;       // the view window grown by a few pixels, for pens and glyphs
@@ -66,7 +67,6 @@ private:
     std::optional<RowSpan> m_rows;
     std::vector<PlacedInstance> *m_placed = nullptr; // one per slot, or null
     float m_widestPolyline = 0;
-    int m_userWidth = 1;
 };
 
 // Whether a record outside blocks whose ink lies between drawing Y `low` and `high` paints

@@ -13,6 +13,12 @@ PenStyle LineTypeToPenStyle(std::string_view name);
 // A line weight in hundredths of a millimetre as a pen width in pixels, truncated.
 int LineWeightToPenWidth(const DrawContext &ctx, int weight);
 
+// The pen of a polyline `width` drawing units wide, on top of the user's pen width; an insert
+// multiplies the width by the size of its X scale. Widths are not filled bands: a wide polyline
+// is a thick outline. A width that rounds to no pixel keeps the user's width instead of one pixel
+// less, so that polylines without width look like the lines beside them.
+int WidthPen(const DrawContext &ctx, float width, double insertScale = 1);
+
 // Sets the canvas pen from a colour number, layer and line type, resolving "by layer" colours
 // and line types through the layer table; in black-and-white mode the pen and brush turn
 // black. Returns false, with a pen of no colour, when the entity must not be drawn (its layer

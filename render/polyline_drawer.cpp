@@ -29,17 +29,6 @@ void SetPenWidth(Canvas &canvas, int width)
     canvas.SetPen(pen);
 }
 
-// The pen of a polyline `width` drawing units wide, on top of the user's pen width; an insert
-// multiplies the width by the size of its X scale. Widths are not filled bands: a wide polyline
-// is a thick outline. A width that rounds to no pixel keeps the user's width instead of one pixel
-// less, so that polylines without width look like the lines beside them.
-int WidthPen(const DrawContext &ctx, float width, double insertScale = 1)
-{
-    const int userWidth = ctx.options.lineWeight;
-    return std::max(DeviceRound(width * ctx.view.viewScaleX * insertScale) + userWidth - 1, userWidth);
-}
-
-
 void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<const MyPoint> vertices, float width,
                      WidthRule rule)
 {

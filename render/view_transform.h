@@ -37,9 +37,10 @@ struct ViewTransform {
 
     DevicePoint ToDevice(double x, double y) const
     {
-        return {DeviceRound((x - viewLeft) * viewScaleX + deviceOffsetX),
-                DeviceRound((viewTop - y) * viewScaleY + deviceOffsetY)};
+        return {DeviceRound((x - viewLeft) * viewScaleX + deviceOffsetX), DeviceRound(RowOf(y))};
     }
+    // The device row of a drawing Y, before rounding: rows grow downwards as Y grows upwards.
+    double RowOf(double y) const { return (viewTop - y) * viewScaleY + deviceOffsetY; }
     // The size of the bitmap that shows the whole view window.
     int PixelWidth() const { return DeviceRound((viewRight - viewLeft) * viewScaleX); }
     int PixelHeight() const { return DeviceRound((viewTop - viewBottom) * viewScaleY); }
