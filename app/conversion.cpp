@@ -88,8 +88,9 @@ ImageResolution DrawingResolution(const Settings &settings)
     return {static_cast<double>(settings.options.dpix), static_cast<double>(settings.options.dpiy)};
 }
 
-// Loads a drawing, its texts measured in the faces they are drawn with.
-PagePicture LoadDrawingFile(const fs::path &input, const Settings &settings)
+// Loads a drawing, its texts measured in the faces they are drawn with, on up to `threads`
+// threads.
+PagePicture LoadDrawingFile(const fs::path &input, const Settings &settings, int threads)
 {
     PagePicture page;
     const std::string name = input.string();
@@ -97,6 +98,7 @@ PagePicture LoadDrawingFile(const fs::path &input, const Settings &settings)
     FontTextMetrics metrics(settings.options.fontName);
     LoadOptions loadOptions;
     loadOptions.textMetrics = &metrics;
+    loadOptions.threads = threads;
     const LoadReport report = LoadDxfFile(name, *db, loadOptions);
     if (report.error && report.error->kind == DxfErrorKind::Io) {
         page.status = ConversionInputError;
@@ -119,7 +121,7 @@ PagePicture LoadDrawingFile(const fs::path &input, const Settings &settings)
 PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings, const RenderOptions &renderOptions,
                               int bands)
 {
-    PagePicture page = LoadDrawingFile(input, settings);
+    PagePicture page = LoadDrawingFile(input, settings, bands);
     if (!page.db)
         return page;
     ImageRenderOptions imageOptions;
@@ -184,7 +186,7 @@ struct PrintRun {
 // "/rot=") from its own pixels, a metafile as the picture it opens to. Several inputs printed into
 // one PDF file name get numbered files, as several pages of a conversion do.
 void PrintInput(const PlannedInput &planned, size_t position, const CommandLine &cl, const Settings &settings,
-                const PrintRun &run, InputResult &result)
+                const PrintRun &run, int threads, InputResult &result)
 {
     auto fail = [&](int status, const std::string &message) {
         result.status = std::max(result.status, status);
@@ -209,7 +211,7 @@ void PrintInput(const PlannedInput &planned, size_t position, const CommandLine 
         page.file = planned.input;
         page.pageIndex = index;
         if (drawing) {
-            PagePicture loaded = LoadDrawingFile(planned.input, settings);
+            PagePicture loaded = LoadDrawingFile(planned.input, settings, threads);
             for (std::string &message : loaded.messages)
                 result.messages.push_back(std::move(message));
             result.status = std::max(result.status, loaded.status);
@@ -297,7 +299,7 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
     }
     // A print writes no output beside the input.
     if (cl.printInsteadOfSave && print) {
-        PrintInput(planned, position, cl, settings, *print, result);
+        PrintInput(planned, position, cl, settings, *print, bands, result);
         return result;
     }
     if (fs::exists(planned.output, ec) && fs::equivalent(planned.input, planned.output, ec)) {
@@ -325,7 +327,7 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
 
     if (drawing && (metafile || vector)) {
         // Metafiles, PDF and SVG keep the vectors: the drawing is drawn into the file itself.
-        PagePicture loaded = LoadDrawingFile(planned.input, settings);
+        PagePicture loaded = LoadDrawingFile(planned.input, settings, bands);
         take(loaded);
         if (!loaded.db)
             return result;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 namespace corvane {
 
@@ -88,6 +89,7 @@ int RunInfoCommand(const std::string &path, std::ostream &out, std::ostream &err
     auto db = std::make_unique<DrawingDatabase>();
     LoadOptions options;
     options.textMetrics = metrics;
+    options.threads = static_cast<int>(std::thread::hardware_concurrency());
     const LoadReport report = LoadDxfFile(path, *db, options);
     if (report.error && report.error->kind == DxfErrorKind::Io) {
         err << report.error->Message() << std::endl;

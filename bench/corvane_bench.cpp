@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <thread>
 
 namespace {
 
@@ -137,6 +138,7 @@ int main(int argc, char *argv[])
         auto db = std::make_unique<corvane::DrawingDatabase>();
         corvane::LoadOptions loadOptions;
         loadOptions.textMetrics = &metrics;
+        loadOptions.threads = static_cast<int>(std::thread::hardware_concurrency());
         const corvane::LoadReport report = corvane::LoadDxfFile(name, *db, loadOptions);
         const auto loaded = std::chrono::steady_clock::now();
         const corvane::RenderedImage rendered = corvane::RenderDrawing(*db, options, renderOptions);

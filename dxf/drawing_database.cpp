@@ -36,6 +36,68 @@ void DrawingDatabase::Clear()
     paperOwnerHandle = Name();
 }
 
+namespace {
+
+template <typename Record>
+void ShiftOrder(Record &record, uint32_t by)
+{
+    record.order += by;
+}
+
+// Moves the records of `from` to the end of `to`, numbered on by `by`; `from` gives its memory
+// back as it goes.
+template <typename List>
+void MoveRecords(List &from, List &to, uint32_t by)
+{
+    for (auto &record : from) {
+        ShiftOrder(record, by);
+        to.Append(std::move(record));
+    }
+    from.FreeAll();
+}
+
+} // namespace
+
+void DrawingDatabase::StartAsPartOf(const DrawingDatabase &whole)
+{
+    Clear();
+    names.StartFrom(whole.names);
+    layers = whole.layers;
+    textStyles = whole.textStyles;
+    dimStyles = whole.dimStyles;
+    blocks = whole.blocks;
+    blocks.SetCursor(EntityList<Block>::NoCursor);
+    headerExtents = whole.headerExtents;
+    paperExtents = whole.paperExtents;
+    builtInArrowheads = whole.builtInArrowheads;
+    acadVersion = whole.acadVersion;
+    tileMode = whole.tileMode;
+    measurementFactor = whole.measurementFactor;
+    decimalSeparator = whole.decimalSeparator;
+    pointMode = whole.pointMode;
+    pointSize = whole.pointSize;
+    wipeoutFrame = whole.wipeoutFrame;
+}
+
+bool DrawingDatabase::AppendPart(DrawingDatabase &part)
+{
+    if (part.layers.Size() != layers.Size() || part.textStyles.Size() != textStyles.Size() ||
+        part.dimStyles.Size() != dimStyles.Size() || part.blocks.Size() != blocks.Size() ||
+        part.builtInArrowheads != builtInArrowheads)
+        return false;
+    const uint32_t by = m_recordsRead;
+    ForEachBlockContentListOf([by](auto &to, auto &from) { MoveRecords(from, to, by); }, *this, part);
+    MoveRecords(part.viewports, viewports, by);
+    MoveRecords(part.inserts, inserts, by);
+    if (part.blocks.HasCursor())
+        blocks.SetCursor(part.blocks.CursorIndex());
+    drawingExtents.Merge(part.drawingExtents);
+    m_recordsRead += part.m_recordsRead;
+    names.Adopt(part.names);
+    part.Clear();
+    return true;
+}
+
 } // namespace corvane
 
 namespace corvane {

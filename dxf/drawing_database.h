@@ -51,28 +51,46 @@ public:
     // file shows never depends on the file opened before it.
     void Clear();
 
+    // Starts this empty database as a later part of `whole`, read on another thread: the same
+    // tables, header values and names (which `whole` must keep until AppendPart); the records
+    // read into it are its own. The block list keeps no cursor, so AppendPart can tell whether
+    // the part moved it.
+    void StartAsPartOf(const DrawingDatabase &whole);
+    // Appends the records of `part`, read after every record this database holds, as if they had
+    // been read here: numbered on from this database's records, with its extents and names; the
+    // block cursor ends where the part left it. `part` is left empty. False, and nothing
+    // appended, when the tables differ in size from the part's, as they do when either side
+    // added to them.
+    bool AppendPart(DrawingDatabase &part);
+
     // Calls `visit` with every entity list whose records a block can hold and an insert copies,
     // in the order of BlockContentKindNames.
     template <typename Visit>
     void ForEachBlockContentList(Visit &&visit)
     {
-        visit(lines);
-        visit(circles);
-        visit(arcs);
-        visit(ellipses);
-        visit(points);
-        visit(solids);
-        visit(traces);
-        visit(dfaces);
-        visit(lwpolys);
-        visit(polylines);
-        visit(hatches);
-        visit(splines);
-        visit(texts);
-        visit(mtexts);
-        visit(dimensions);
-        visit(leaders);
-        visit(wipeouts);
+        ForEachBlockContentListOf(visit, *this);
+    }
+    // The same over several databases at once: `visit` gets the lists of one kind, one of each.
+    template <typename Visit, typename... Databases>
+    static void ForEachBlockContentListOf(Visit &&visit, Databases &...dbs)
+    {
+        visit(dbs.lines...);
+        visit(dbs.circles...);
+        visit(dbs.arcs...);
+        visit(dbs.ellipses...);
+        visit(dbs.points...);
+        visit(dbs.solids...);
+        visit(dbs.traces...);
+        visit(dbs.dfaces...);
+        visit(dbs.lwpolys...);
+        visit(dbs.polylines...);
+        visit(dbs.hatches...);
+        visit(dbs.splines...);
+        visit(dbs.texts...);
+        visit(dbs.mtexts...);
+        visit(dbs.dimensions...);
+        visit(dbs.leaders...);
+        visit(dbs.wipeouts...);
     }
 
     NamePool names; // declared first: every Name in the lists below points into it

@@ -166,10 +166,56 @@ void DxfReader::DetectDecimalSeparator()
     Seek({});
 }
 
-void DxfReader::SetProgress(LoadProgressFn progress, const std::atomic<bool> *cancel)
+long DxfReader::LinesBetween(size_t from, size_t to) const
+{
+    to = std::min(to, m_end);
+    if (from >= to)
+        return 0;
+    if (m_lfCrLineEnds) {
+        long lines = 0;
+        for (size_t pos = from; pos < to; pos = AfterLineEnd(LineEnd(pos)))
+            ++lines;
+        return lines;
+    }
+    // Every LF ends a line, and so does every CR but the one of a CR LF pair; counted without
+    // branches, which the compiler turns into vector code.
+    const unsigned char *data = reinterpret_cast<const unsigned char *>(m_text.data());
+    uint64_t lines = 0;
+    for (size_t i = from; i + 1 < to; ++i)
+        lines += static_cast<unsigned>(data[i] == '\n') + static_cast<unsigned>(data[i] == '\r' && data[i + 1] != '\n');
+    lines += IsLineBreak(data[to - 1]) ? 1 : 0;
+    return static_cast<long>(lines);
+}
+
+size_t DxfReader::FindRecordStart(size_t from, size_t limit, std::span<const std::string_view> names) const
+{
+    limit = std::min(limit, m_end);
+    if (from >= limit)
+        return std::string_view::npos;
+    // To the start of the next line, unless `from` is one already.
+    size_t pos = from;
+    if (from > 0 && !IsLineBreak(static_cast<unsigned char>(m_text[from - 1])))
+        pos = AfterLineEnd(LineEnd(from));
+    while (pos < limit) {
+        const size_t start = pos;
+        std::string_view code;
+        if (!NextLine(pos, code))
+            break;
+        if (code != "0")
+            continue;
+        size_t after = pos;
+        std::string_view value;
+        if (NextLine(after, value) && std::find(names.begin(), names.end(), value) != names.end())
+            return start;
+    }
+    return std::string_view::npos;
+}
+
+void DxfReader::SetProgress(LoadProgressFn progress, const std::atomic<bool> *cancel, const std::atomic<bool> *stop)
 {
     m_progress = std::move(progress);
     m_cancel = cancel;
+    m_stop = stop;
     m_lastPercent = -1;
 }
 
@@ -187,7 +233,7 @@ void DxfReader::ReportProgress()
             m_released = limit;
         }
     }
-    if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+    if ((m_cancel && m_cancel->load(std::memory_order_relaxed)) || (m_stop && m_stop->load(std::memory_order_relaxed)))
         Fail(DxfErrorKind::Cancelled, "the load was cancelled");
     if (m_progress && !m_text.empty()) {
         const int percent = static_cast<int>(static_cast<unsigned long long>(m_pos) * 100 / m_text.size());

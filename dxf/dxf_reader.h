@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,13 +89,27 @@ public:
     }
     void Seek(ReaderPosition position);
 
+    // How many lines begin in [from, to), both line starts.
+    long LinesBetween(size_t from, size_t to) const;
+    // The start of the first line at or after `from` (and before `limit`) that is a "0" group
+    // code followed by one of `names`, or npos. What it finds is only likely to be a pair: a
+    // value can read "0" too, so a caller must make sure by reading up to it.
+    size_t FindRecordStart(size_t from, size_t limit, std::span<const std::string_view> names) const;
+    std::string_view Text() const { return m_text; }
+
     // Progress of the parse (by bytes) and cancellation; both are checked every 64 KiB read.
-    void SetProgress(LoadProgressFn progress, const std::atomic<bool> *cancel);
+    // `stop` is a second flag that cancels, for whoever started this reader.
+    void SetProgress(LoadProgressFn progress, const std::atomic<bool> *cancel, const std::atomic<bool> *stop = nullptr);
 
     // Lets the reader hand back the part of its text it has passed, so that a mapped file does
     // not stay in memory whole: `release(from, to)` is called for byte ranges well behind the
     // cursor and never at or after the position given to KeepFrom.
-    void SetRelease(std::function<void(size_t from, size_t to)> release) { m_release = std::move(release); }
+    // The text before `releasedUpTo` is not this reader's to hand back.
+    void SetRelease(std::function<void(size_t from, size_t to)> release, size_t releasedUpTo = 0)
+    {
+        m_release = std::move(release);
+        m_released = releasedUpTo;
+    }
     void KeepFrom(size_t offset) { m_keepFrom = offset; }
 
     // The loop every table and entity parser runs: hands each group of one record to `take` up
@@ -118,6 +133,7 @@ public:
 
     // Text values in UTF-8, decoded by the drawing's version and code page.
     TextDecoder &Decoder() { return m_textDecoder; }
+    const TextDecoder &Decoder() const { return m_textDecoder; }
     std::string ValueText() const { return m_textDecoder.Decode(m_value); }
 
     [[noreturn]] void Fail(DxfErrorKind kind, std::string cause) const;
@@ -145,6 +161,7 @@ private:
 
     LoadProgressFn m_progress;
     const std::atomic<bool> *m_cancel = nullptr;
+    const std::atomic<bool> *m_stop = nullptr;
     size_t m_nextCheck = 0;
     std::function<void(size_t, size_t)> m_release;
     size_t m_keepFrom = static_cast<size_t>(-1);

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -99,50 +101,69 @@ constexpr HeaderGroup HeaderGroups[] = {
     {"$DWGCODEPAGE", 3, [](DxfReader &r, DrawingDatabase &) { r.Decoder().SetCodePage(r.Value()); }},
 };
 
-// One pass of the dispatcher over the whole file.
+class EntitiesPart;
+
+// One pass of the dispatcher over the whole file, or over a part of its ENTITIES section.
 class Dispatcher {
 public:
-    Dispatcher(DxfReader &reader, DrawingDatabase &db, const LoadOptions &options, LoadReport &report)
-        : m_reader(reader), m_db(db), m_state(db, options.textMetrics), m_ctx{reader, db, m_state}, m_report(report)
+    // `release` hands back text the parse has passed (see DxfReader::SetRelease); a part reads
+    // with `partMetrics` and never starts a part of its own.
+    Dispatcher(DxfReader &reader, DrawingDatabase &db, const LoadOptions &options, LoadReport &report,
+               std::function<void(size_t, size_t)> release, TextMetrics *partMetrics = nullptr)
+        : m_reader(reader), m_db(db), m_state(db, partMetrics ? partMetrics : options.textMetrics),
+          m_ctx{reader, db, m_state}, m_report(report), m_options(options), m_release(std::move(release)),
+          m_isPart(partMetrics != nullptr)
     {
         m_state.copyBudget = options.copyBudget;
         m_state.warnings = &report.warnings;
     }
+    Dispatcher(const Dispatcher &) = delete;
+    Dispatcher &operator=(const Dispatcher &) = delete;
+
+    ~Dispatcher();
 
     void Run()
     {
         DxfReader &r = m_reader;
-        while (r.HasPair()) {
-            r.ReadPair();
-            switch (r.GroupCode()) {
-            case 9:
-                ReadHeaderValue();
-                break;
-            case 2:
-                StartSection();
-                break;
-            case 0:
-                StartRecord();
-                break;
-            default:
-                break;
+        try {
+            for (;;) {
+                if (r.Position().offset >= m_partStart)
+                    TakePart();
+                if (!r.HasPair())
+                    break;
+                r.ReadPair();
+                Dispatch();
             }
-            // A group 0 that nothing took names an entity kind we cannot read.
-            if (r.AtGroupZero() && !m_entityParsed && m_inEntities && !m_inObjects)
-                OfferUnsupported(r.Value());
-            if (m_entityParsed) {
-                // A drawing shown in model space is framed by its model: paper-space entities
-                // (title blocks, viewports) would shrink it in its picture.
-                if (!(m_state.entityInPaperSpace && m_db.tileMode != 0)) {
-                    if (IsFramable(m_state.entityBox))
-                        m_db.drawingExtents.Merge(m_state.entityBox);
-                    else
-                        ++m_unframable;
-                }
-                m_entityParsed = false;
-            }
+        } catch (...) {
+            StopPart();
+            throw;
         }
+        StopPart();
     }
+
+    // Reads on from where the reader stands as a part of the ENTITIES section read on its own,
+    // up to the first pair that only the whole-file pass may read (one that ends the section,
+    // defines a table entry or sets a header variable), and returns where that pair is.
+    ReaderPosition RunPart()
+    {
+        DxfReader &r = m_reader;
+        m_sawSection = true;
+        m_openSection = "ENTITIES";
+        m_inEntities = true;
+        while (r.HasPair()) {
+            const ReaderPosition at = r.Position();
+            r.ReadPair();
+            if (LeftToWholeFile()) {
+                r.Seek(at);
+                return at;
+            }
+            Dispatch();
+        }
+        return r.Position();
+    }
+
+    bool AttributeSuppression() const { return m_state.attributeSuppression; }
+    size_t Unframable() const { return m_unframable; }
 
     // After a run that met no error: the structure must be complete. A file cut between two
     // records reads without a fault, so the sections and the EOF marker tell where it ended.
@@ -193,6 +214,50 @@ public:
     }
 
 private:
+    void Dispatch()
+    {
+        DxfReader &r = m_reader;
+        switch (r.GroupCode()) {
+        case 9:
+            ReadHeaderValue();
+            break;
+        case 2:
+            StartSection();
+            break;
+        case 0:
+            StartRecord();
+            break;
+        default:
+            break;
+        }
+        // A group 0 that nothing took names an entity kind we cannot read.
+        if (r.AtGroupZero() && !m_entityParsed && m_inEntities && !m_inObjects)
+            OfferUnsupported(r.Value());
+        if (m_entityParsed) {
+            // A drawing shown in model space is framed by its model: paper-space entities
+            // (title blocks, viewports) would shrink it in its picture.
+            if (!(m_state.entityInPaperSpace && m_db.tileMode != 0)) {
+                if (IsFramable(m_state.entityBox))
+                    m_db.drawingExtents.Merge(m_state.entityBox);
+                else
+                    ++m_unframable;
+            }
+            m_entityParsed = false;
+        }
+    }
+
+    bool LeftToWholeFile() const
+    {
+        const DxfReader &r = m_reader;
+        if (r.GroupCode() == 9 || r.GroupCode() == 2)
+            return true;
+        if (!r.AtGroupZero())
+            return false;
+        const std::string_view name = r.Value();
+        return name == "SECTION" || name == "ENDSEC" || name == "EOF" || name == "LAYER" || name == "STYLE" ||
+               name == "DIMSTYLE" || name == "BLOCK" || name == "WIPEOUTVARIABLES";
+    }
+
     // Hatches whose pattern lines would be more than the segment budget are filled with the
     // brush instead; say how many (copies made by nested inserts count with their originals).
     void WarnOfCoarseHatches()
@@ -217,6 +282,7 @@ private:
         const auto known = [&](const HeaderGroup &row) { return row.variable == name; };
         if (std::none_of(std::begin(HeaderGroups), std::end(HeaderGroups), known))
             return;
+        ++m_changes;
         ReadHeaderVariable(r, [&](int code) {
             for (const HeaderGroup &row : HeaderGroups) {
                 if (row.variable == name && row.code == code)
@@ -228,6 +294,7 @@ private:
     void StartSection()
     {
         const std::string_view name = m_reader.Value();
+        ++m_changes;
         if (m_openSection == PendingSection)
             m_openSection = std::string(name);
         if (name == "BLOCKS") {
@@ -242,6 +309,7 @@ private:
             // The arrowhead of dimensions and leaders; a leader inside a block may have made it.
             if (m_db.builtInArrowheads == 0)
                 AppendArrowheadBlock(m_db);
+            StartPart();
         } else if (name == "OBJECTS") {
             m_inObjects = true;
         }
@@ -257,6 +325,9 @@ private:
         } else if (name == "EOF") {
             m_sawEof = true;
         }
+        if (name == "LAYER" || name == "STYLE" || name == "DIMSTYLE" || name == "BLOCK" || name == "ENDSEC" ||
+            (m_inObjects && name == "WIPEOUTVARIABLES"))
+            ++m_changes;
         if (name == "LAYER") {
             ParseLayer(m_ctx);
         } else if (name == "STYLE") {
@@ -310,11 +381,24 @@ private:
         return m_db.names.Intern(fallback);
     }
 
+    void StartPart();
+    void TakePart();
+    void StopPart();
+
     DxfReader &m_reader;
     DrawingDatabase &m_db;
     ParseState m_state;
     ParseContext m_ctx;
     LoadReport &m_report;
+    const LoadOptions &m_options;
+    std::function<void(size_t, size_t)> m_release;
+    const bool m_isPart;
+    // The second part of ENTITIES being read on another thread, and the count of changes to
+    // what parsing it depends on (sections, tables, header variables) when it started.
+    std::unique_ptr<EntitiesPart> m_part;
+    size_t m_partStart = static_cast<size_t>(-1);
+    unsigned m_changes = 0;
+    unsigned m_changesAtPart = 0;
     bool m_dimensionPass = false;
     bool m_secondBlocksPass = false;
     bool m_inEntities = false;
@@ -327,6 +411,147 @@ private:
     bool m_sawEof = false;
     size_t m_unframable = 0; // entities whose boxes the extents leave out
 };
+
+// Records a second part of ENTITIES may start at: ones that never stand inside a polyline's
+// vertices or an insert's attributes.
+constexpr std::string_view PartStartKinds[] = {"LINE",   "CIRCLE", "ARC",    "LWPOLYLINE", "POLYLINE", "INSERT", "TEXT",
+                                               "MTEXT",  "HATCH",  "SPLINE", "ELLIPSE",    "POINT",    "SOLID"};
+
+// The second part of a large ENTITIES section, read on a thread of its own into a database of its
+// own: from a record start past the middle of the section up to the first pair only the
+// whole-file pass may read. The first thread takes the part over when it arrives where the part
+// starts in the state the part started in; otherwise it drops the part and reads on itself.
+class EntitiesPart {
+public:
+    // `sectionStart` is where the first thread stands at the start of the section, `start` the
+    // offset of the part's first record.
+    EntitiesPart(const DxfReader &whole, ReaderPosition sectionStart, size_t start, const DrawingDatabase &db,
+                 const LoadOptions &options, std::function<void(size_t, size_t)> release)
+        : m_reader(whole.Text(), whole.FileName())
+    {
+        this->start.offset = start;
+        this->db.StartAsPartOf(db);
+        m_reader.Decoder().TakeSettingsOf(whole.Decoder());
+        m_reader.SetDecimalSeparator(whole.DecimalSeparator());
+        m_reader.SetProgress({}, options.cancel, &m_stop);
+        m_reader.SetRelease(std::move(release), start);
+        m_thread = std::thread([this, sectionStart, &options] { Read(sectionStart, options); });
+    }
+    ~EntitiesPart() { Stop(); }
+    EntitiesPart(const EntitiesPart &) = delete;
+    EntitiesPart &operator=(const EntitiesPart &) = delete;
+
+    // Stops the reading where it is (its result is not to be used) and waits for the thread.
+    void Stop()
+    {
+        m_stop = true;
+        Join();
+    }
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    ReaderPosition start;
+    DrawingDatabase db;
+    LoadReport report;        // its warnings, unsupported kinds and the error that stopped it
+    ReaderPosition end;       // where the whole-file pass goes on
+    bool attributeSuppression = false;
+    size_t unframable = 0;
+    std::exception_ptr failure; // anything but a DXF error, to be thrown on the first thread
+    bool read = false;          // false when the part could not be read (no text metrics for it)
+
+private:
+    void Read(ReaderPosition sectionStart, const LoadOptions &options)
+    {
+        try {
+            // Line numbers in its errors and warnings count from the top of the file.
+            start.line = sectionStart.line + m_reader.LinesBetween(sectionStart.offset, start.offset);
+            m_reader.Seek(start);
+            // Measured on this thread by a measurer of its own, made here.
+            std::unique_ptr<TextMetrics> metrics =
+                options.textMetrics ? options.textMetrics->Another() : std::make_unique<EstimatedTextMetrics>();
+            if (!metrics)
+                return;
+            Dispatcher dispatcher(m_reader, db, options, report, {}, metrics.get());
+            try {
+                end = dispatcher.RunPart();
+            } catch (const DxfException &e) {
+                report.error = e.Error();
+            }
+            attributeSuppression = dispatcher.AttributeSuppression();
+            unframable = dispatcher.Unframable();
+            read = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    DxfReader m_reader;
+    std::thread m_thread;
+};
+
+void Dispatcher::StartPart()
+{
+    if (m_isPart || m_part || m_options.threads < 2)
+        return;
+    const ReaderPosition here = m_reader.Position();
+    const std::string_view text = m_reader.Text();
+    if (text.size() - here.offset < m_options.splitFrom)
+        return;
+    const double share = std::clamp(m_options.secondPartAt, 0.0, 1.0);
+    const size_t from = here.offset + static_cast<size_t>(static_cast<double>(text.size() - here.offset) * share);
+    const size_t start = m_reader.FindRecordStart(from, text.size(), PartStartKinds);
+    if (start == std::string_view::npos)
+        return;
+    m_part = std::make_unique<EntitiesPart>(m_reader, here, start, m_db, m_options, m_release);
+    m_partStart = start;
+    m_changesAtPart = m_changes;
+}
+
+void Dispatcher::TakePart()
+{
+    std::unique_ptr<EntitiesPart> part = std::move(m_part);
+    m_partStart = static_cast<size_t>(-1);
+    const bool sameState = m_reader.Position().offset == part->start.offset && m_changes == m_changesAtPart &&
+                           m_inEntities && !m_inObjects && !m_dimensionPass && !m_secondBlocksPass &&
+                           m_openSection == "ENTITIES" && m_state.currentBlockName == NoBlock &&
+                           m_state.blockBaseX == 0 && m_state.blockBaseY == 0 && !m_state.attributeSuppression;
+    if (!sameState) {
+        part->Stop();
+        return;
+    }
+    part->Join();
+    if (part->failure)
+        std::rethrow_exception(part->failure);
+    if (!part->read || part->start.line != m_reader.Position().line || !m_db.AppendPart(part->db))
+        return;
+    for (std::string &warning : part->report.warnings)
+        m_report.warnings.push_back(std::move(warning));
+    for (const std::string &name : part->report.unsupportedNames)
+        OfferUnsupported(name);
+    m_unframable += part->unframable;
+    m_report.parseThreads = 2;
+    m_state.attributeSuppression = part->attributeSuppression;
+    if (part->report.error)
+        throw DxfException(*part->report.error);
+    m_reader.Seek(part->end);
+}
+
+Dispatcher::~Dispatcher()
+{
+    StopPart();
+}
+
+void Dispatcher::StopPart()
+{
+    if (m_part)
+        m_part->Stop();
+    m_part.reset();
+    m_partStart = static_cast<size_t>(-1);
+}
 
 // A last line "EOF" without a line end is not a line the reader reads, but it does mark the end.
 bool EndsWithEofMarker(std::string_view text)
@@ -371,8 +596,8 @@ LoadReport Load(std::string_view text, const std::string &fileName, DrawingDatab
     reader.DetectDecimalSeparator();
     db.decimalSeparator = reader.DecimalSeparator();
     reader.SetProgress(options.progress, options.cancel);
-    reader.SetRelease(std::move(release));
-    Dispatcher dispatcher(reader, db, options, report);
+    reader.SetRelease(release);
+    Dispatcher dispatcher(reader, db, options, report, std::move(release));
     try {
         dispatcher.Run();
         report.error = dispatcher.CheckStructure(EndsWithEofMarker(text));

@@ -24,6 +24,13 @@ struct LoadOptions {
     // Measures texts for their boxes, and so for the extents; without it an estimate that is
     // wider than the usual faces.
     TextMetrics *textMetrics = nullptr;
+    // Threads the parse may use. With two or more, an ENTITIES section of at least `splitFrom`
+    // bytes is read in two parts at once, the second starting at the first record after the
+    // share `secondPartAt` of the section; the database comes out the same as on one thread. With
+    // text metrics that have no Another(), the whole load is read on one thread.
+    int threads = 1;
+    size_t splitFrom = size_t{4} << 20;
+    double secondPartAt = 0.5;
 };
 
 // The outcome of one load. The database holds whatever was parsed even when `error` is set.
@@ -32,6 +39,7 @@ struct LoadReport {
     std::vector<std::string> unsupportedNames; // entity kinds met in ENTITIES that no parser took
     std::vector<std::string> warnings;         // what was read but could not be used in full
     uint64_t bytes = 0;
+    int parseThreads = 1; // threads whose records the database holds
     double readMs = 0;  // reading the file into memory
     double parseMs = 0; // parsing it into the database
 

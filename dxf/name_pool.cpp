@@ -20,10 +20,24 @@ Name NamePool::Intern(std::string_view text)
     return Name(&stored);
 }
 
+void NamePool::StartFrom(const NamePool &other)
+{
+    m_index = other.m_index;
+}
+
+void NamePool::Adopt(NamePool &other)
+{
+    m_adopted.push_back(std::move(other.m_texts));
+    for (std::deque<std::string> &texts : other.m_adopted)
+        m_adopted.push_back(std::move(texts));
+    other.Clear();
+}
+
 void NamePool::Clear()
 {
     m_index.clear();
     m_texts.clear();
+    m_adopted.clear();
 }
 
 } // namespace corvane

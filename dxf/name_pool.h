@@ -38,8 +38,18 @@ public:
     void Clear();
     size_t Count() const { return m_texts.size(); }
 
+    // Makes every name `other` holds now known here too, as the same Name: a pool filled on
+    // another thread starts from what this one holds. `other` must outlive this pool's use of
+    // them and never drop them.
+    void StartFrom(const NamePool &other);
+    // Takes over the texts of `other`, so that Names interned there stay valid for this pool's
+    // lifetime; they are not indexed here (names compare by content).
+    void Adopt(NamePool &other);
+
 private:
     std::deque<std::string> m_texts; // a deque never moves its elements, so Names stay valid
+    // Moved in whole, so their elements stay where they are; a deque, so they never move again.
+    std::deque<std::deque<std::string>> m_adopted;
     std::unordered_map<std::string_view, const std::string *> m_index;
 };
 

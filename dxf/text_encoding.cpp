@@ -151,6 +151,16 @@ void TextDecoder::SetCodePage(std::string_view dwgCodePage)
     }
 }
 
+void TextDecoder::TakeSettingsOf(const TextDecoder &other)
+{
+    m_versionKnown = other.m_versionKnown;
+    m_utf8 = other.m_utf8;
+    if (m_charset != other.m_charset) {
+        m_charset = other.m_charset;
+        m_converter.reset();
+    }
+}
+
 std::string TextDecoder::CharsetOf(std::string_view dwgCodePage)
 {
     const std::string name = AsciiUpper(dwgCodePage);

@@ -22,6 +22,8 @@ public:
     // Both may come in any order and more than once, as the header gives them.
     void SetVersion(std::string_view acadVersion);
     void SetCodePage(std::string_view dwgCodePage);
+    // Decodes as `other` does: the same version and code page.
+    void TakeSettingsOf(const TextDecoder &other);
 
     std::string Decode(std::string_view raw) const;
 

@@ -4,6 +4,7 @@
 #include "dxf/mtext_content.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // The width one line of text takes at height 1 in `styleFace` (or the default face): its
     // advance with an allowance for the rounding of small sizes and glyphs that overhang.
     virtual double LineWidth(std::string_view utf8, std::string_view styleFace) = 0;
+    // A second measurer giving the same widths, made on and for another thread; null when there
+    // is none, and then a load reads on one thread.
+    virtual std::unique_ptr<TextMetrics> Another() const { return nullptr; }
 };
 
 // Metrics without fonts, for loads that have none at hand: every character as wide as the text
@@ -34,6 +38,7 @@ class EstimatedTextMetrics final : public TextMetrics {
 public:
     double Advance(std::string_view utf8, std::string_view styleFace, const MtextFormat &format) override;
     double LineWidth(std::string_view utf8, std::string_view styleFace) override;
+    std::unique_ptr<TextMetrics> Another() const override { return std::make_unique<EstimatedTextMetrics>(); }
 };
 
 // The allowance LineWidth adds to an advance: a share of it and a part of the height.

@@ -12,6 +12,7 @@
 #include "render/watermark.h"
 
 #include <cmath>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -50,6 +51,7 @@ LoadOutcome LoadDrawing(const LoadRequest &request)
     options.progress = request.progress;
     options.cancel = request.cancel;
     options.textMetrics = &metrics;
+    options.threads = static_cast<int>(std::thread::hardware_concurrency());
     const LoadReport report = LoadDxfFile(request.path.string(), *document->db, options);
 
     LoadOutcome outcome;

@@ -3,7 +3,7 @@
 namespace corvane {
 
 FontTextMetrics::FontTextMetrics(std::string defaultFace)
-    : m_image(1, 1, QImage::Format_RGB888), m_canvas(&m_image, QPainterCanvas::Antialiasing::Off),
+    : m_defaultFace(defaultFace), m_image(1, 1, QImage::Format_RGB888), m_canvas(&m_image, QPainterCanvas::Antialiasing::Off),
       m_metrics(m_canvas, std::move(defaultFace))
 {
 }
@@ -16,6 +16,11 @@ double FontTextMetrics::Advance(std::string_view utf8, std::string_view styleFac
 double FontTextMetrics::LineWidth(std::string_view utf8, std::string_view styleFace)
 {
     return m_metrics.LineWidth(utf8, styleFace);
+}
+
+std::unique_ptr<TextMetrics> FontTextMetrics::Another() const
+{
+    return std::make_unique<FontTextMetrics>(m_defaultFace);
 }
 
 } // namespace corvane

@@ -18,8 +18,10 @@ public:
 
     double Advance(std::string_view utf8, std::string_view styleFace, const MtextFormat &format) override;
     double LineWidth(std::string_view utf8, std::string_view styleFace) override;
+    std::unique_ptr<TextMetrics> Another() const override;
 
 private:
+    std::string m_defaultFace;
     QImage m_image;
     QPainterCanvas m_canvas;
     CanvasTextMetrics m_metrics;
