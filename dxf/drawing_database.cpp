@@ -38,22 +38,15 @@ void DrawingDatabase::Clear()
 
 namespace {
 
-template <typename Record>
-void ShiftOrder(Record &record, uint32_t by)
-{
-    record.order += by;
-}
-
 // Moves the records of `from` to the end of `to`, numbered on by `by`; `from` gives its memory
-// back as it goes.
+// back as it goes, so that the records are not held twice.
 template <typename List>
 void MoveRecords(List &from, List &to, uint32_t by)
 {
-    for (auto &record : from) {
-        ShiftOrder(record, by);
+    from.Drain([&](auto &&record) {
+        record.order += by;
         to.Append(std::move(record));
-    }
-    from.FreeAll();
+    });
 }
 
 } // namespace

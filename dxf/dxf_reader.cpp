@@ -244,12 +244,19 @@ void DxfReader::ReportProgress()
     }
 }
 
+long DxfReader::LineNumber() const
+{
+    if (m_linesBefore && m_linesBeforeCount < 0)
+        m_linesBeforeCount = m_linesBefore();
+    return m_line + std::max(m_linesBeforeCount, 0L);
+}
+
 void DxfReader::Fail(DxfErrorKind kind, std::string cause) const
 {
     DxfError error;
     error.kind = kind;
     error.file = m_fileName;
-    error.line = m_line;
+    error.line = LineNumber();
     if (kind == DxfErrorKind::MalformedNumber || kind == DxfErrorKind::Truncated)
         error.groupCode = std::string(m_code);
     error.cause = std::move(cause);

@@ -78,6 +78,11 @@ public:
     void DetectDecimalSeparator();
 
     ReaderPosition Position() const { return {m_pos, m_line}; }
+    // Lines in positions count from where the reader was placed; `count` gives the lines before
+    // that place, asked for once, when a line number is first reported in an error or a warning.
+    void SetLinesBefore(std::function<long()> count) { m_linesBefore = std::move(count); }
+    // The number of the line just read, counted from the top of the file.
+    long LineNumber() const;
     // How many of `declared` items of at least `minBytes` each to make room for: no more than
     // the rest of the file can hold, and no more than a million at once (larger counts grow as
     // their values come), so that room reserved for a declared count stays within reason.
@@ -167,6 +172,8 @@ private:
     size_t m_keepFrom = static_cast<size_t>(-1);
     size_t m_released = 0;
     int m_lastPercent = -1;
+    std::function<long()> m_linesBefore;
+    mutable long m_linesBeforeCount = -1;
 };
 
 } // namespace corvane

@@ -35,6 +35,18 @@ public:
         ++m_cursor;
         return true;
     }
+    // Hands every record to `take`, first to last, giving the memory of each back once it is
+    // taken; the list ends empty.
+    template <typename Take>
+    void Drain(Take &&take)
+    {
+        while (!m_records.empty()) {
+            take(std::move(m_records.front()));
+            m_records.pop_front();
+        }
+        m_records.shrink_to_fit();
+        m_cursor = NoCursor;
+    }
     void FreeAll()
     {
         m_records.clear();

@@ -92,6 +92,7 @@ public:
     using EntityList<Insert>::operator[];
     using EntityList<Insert>::begin;
     using EntityList<Insert>::end;
+    using EntityList<Insert>::Drain;
 
     Insert &Append(Insert insert);
     void FreeAll();

@@ -429,7 +429,7 @@ public:
                  const LoadOptions &options, std::function<void(size_t, size_t)> release)
         : m_reader(whole.Text(), whole.FileName())
     {
-        this->start.offset = start;
+        this->start = start;
         this->db.StartAsPartOf(db);
         m_reader.Decoder().TakeSettingsOf(whole.Decoder());
         m_reader.SetDecimalSeparator(whole.DecimalSeparator());
@@ -453,10 +453,10 @@ public:
             m_thread.join();
     }
 
-    ReaderPosition start;
+    size_t start = 0; // the offset of its first record
     DrawingDatabase db;
     LoadReport report;        // its warnings, unsupported kinds and the error that stopped it
-    ReaderPosition end;       // where the whole-file pass goes on
+    ReaderPosition end;       // where the whole-file pass goes on, in lines from `start`
     bool attributeSuppression = false;
     size_t unframable = 0;
     std::exception_ptr failure; // anything but a DXF error, to be thrown on the first thread
@@ -466,9 +466,12 @@ private:
     void Read(ReaderPosition sectionStart, const LoadOptions &options)
     {
         try {
-            // Line numbers in its errors and warnings count from the top of the file.
-            start.line = sectionStart.line + m_reader.LinesBetween(sectionStart.offset, start.offset);
-            m_reader.Seek(start);
+            // Its errors and warnings number lines from the top of the file; the lines before
+            // the part are counted only for them.
+            m_reader.SetLinesBefore([this, sectionStart] {
+                return sectionStart.line + m_reader.LinesBetween(sectionStart.offset, start);
+            });
+            m_reader.Seek({start, 0});
             // Measured on this thread by a measurer of its own, made here.
             std::unique_ptr<TextMetrics> metrics =
                 options.textMetrics ? options.textMetrics->Another() : std::make_unique<EstimatedTextMetrics>();
@@ -515,7 +518,7 @@ void Dispatcher::TakePart()
 {
     std::unique_ptr<EntitiesPart> part = std::move(m_part);
     m_partStart = static_cast<size_t>(-1);
-    const bool sameState = m_reader.Position().offset == part->start.offset && m_changes == m_changesAtPart &&
+    const bool sameState = m_reader.Position().offset == part->start && m_changes == m_changesAtPart &&
                            m_inEntities && !m_inObjects && !m_dimensionPass && !m_secondBlocksPass &&
                            m_openSection == "ENTITIES" && m_state.currentBlockName == NoBlock &&
                            m_state.blockBaseX == 0 && m_state.blockBaseY == 0 && !m_state.attributeSuppression;
@@ -526,7 +529,7 @@ void Dispatcher::TakePart()
     part->Join();
     if (part->failure)
         std::rethrow_exception(part->failure);
-    if (!part->read || part->start.line != m_reader.Position().line || !m_db.AppendPart(part->db))
+    if (!part->read || !m_db.AppendPart(part->db))
         return;
     for (std::string &warning : part->report.warnings)
         m_report.warnings.push_back(std::move(warning));
@@ -537,7 +540,8 @@ void Dispatcher::TakePart()
     m_state.attributeSuppression = part->attributeSuppression;
     if (part->report.error)
         throw DxfException(*part->report.error);
-    m_reader.Seek(part->end);
+    // The part counted its lines from its start.
+    m_reader.Seek({part->end.offset, m_reader.Position().line + part->end.line});
 }
 
 Dispatcher::~Dispatcher()

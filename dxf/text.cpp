@@ -22,7 +22,7 @@ std::string_view CappedValue(ParseState &ps, const DxfReader &r, size_t limit, s
     size_t cut = limit;
     while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
         --cut;
-    ps.Warn("the " + std::string(kind) + " at line " + std::to_string(r.Position().line) +
+    ps.Warn("the " + std::string(kind) + " at line " + std::to_string(r.LineNumber()) +
             " holds more text than is kept (" + std::to_string(MaxTextBytes / 1024) + " KB for TEXT, " +
             std::to_string(MaxMtextBytes / 1024) + " KB for MTEXT); the rest is left out.");
     return value.substr(0, cut);
