@@ -506,7 +506,10 @@ void Dispatcher::StartPart()
         return;
     const double share = std::clamp(m_options.secondPartAt, 0.0, 1.0);
     const size_t from = here.offset + static_cast<size_t>(static_cast<double>(text.size() - here.offset) * share);
-    const size_t start = m_reader.FindRecordStart(from, text.size(), PartStartKinds);
+    // Records are rarely more than a few kilobytes apart; a search that finds none within a
+    // megabyte is past the entities.
+    constexpr size_t SearchLimit = 1 << 20;
+    const size_t start = m_reader.FindRecordStart(from, from + SearchLimit, PartStartKinds);
     if (start == std::string_view::npos)
         return;
     m_part = std::make_unique<EntitiesPart>(m_reader, here, start, m_db, m_options, m_release);

@@ -2,6 +2,8 @@
 
 #include "codecs/png_codec.h"
 
+#include "dxf/drawing_database.h"
+#include "dxf/load_dxf.h"
 #include "dxf/test_support.h"
 #include "support/program_run.h"
 #include "support/temporary_folder.h"
@@ -9,6 +11,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
@@ -192,6 +195,37 @@ TEST_F(Conversion, ExitStatusesAndMessages)
     EXPECT_EQ(targeted.status, 0) << targeted.err;
     EXPECT_TRUE(fs::exists(m_dir / "Out/good.png"));
     EXPECT_TRUE(fs::exists(m_dir / "corvane.ini"));
+}
+
+// A drawing large enough to be read in two parts at once: what its second half holds (an overlong
+// text, then a malformed number) is reported with the lines a one-thread load names.
+TEST_F(Conversion, ALargeDrawingReportsItsSecondHalfByLine)
+{
+    std::string text = "0\nSECTION\n2\nENTITIES\n";
+    const int records = 150'000;
+    for (int i = 0; i < records; ++i) {
+        const std::string x = std::to_string(i % 1000);
+        text += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + std::to_string(i / 1000) + "\n11\n" + x + ".5\n21\n0\n";
+        if (i == records * 3 / 4)
+            text += "0\nTEXT\n10\n0\n20\n0\n40\n1\n1\n" + std::string(70 * 1024, 'x') + "\n";
+        if (i == records * 7 / 8)
+            text += "0\nLINE\n10\n1.2.3\n";
+    }
+    text += "0\nENDSEC\n0\nEOF\n";
+    ASSERT_GT(text.size(), LoadOptions().splitFrom);
+    const fs::path big = Write("big.dxf", text);
+
+    DrawingDatabase db;
+    const LoadReport alone = LoadDxfFile(big.string(), db, LoadOptions());
+    ASSERT_EQ(alone.warnings.size(), 1u);
+    ASSERT_TRUE(alone.error);
+    EXPECT_GT(alone.error->line, std::count(text.begin(), text.end(), '\n') / 2) << "the error lies in the second half";
+
+    const test::ProgramRun run = Corvane({big.string(), "/sa=png", "/sz=3", "/uw=300", "/uh=300", "/noini"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("warning: " + alone.warnings[0]), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("corvane: " + alone.error->Message()), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(m_dir / "big.png"));
 }
 
 } // namespace
