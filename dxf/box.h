@@ -1,9 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace corvane {
+
+// The reach of a record's ink that nobody measured.
+inline constexpr float NoInk = std::numeric_limits<float>::quiet_NaN();
 
 // An axis-aligned box grown one coordinate at a time. An empty box has its minima at the largest
 // double and its maxima at its negative, so that growing by any value makes that axis valid;
@@ -44,5 +48,20 @@ struct Box {
     bool IsComplete() const { return minX != Huge && minY != Huge && maxX != -Huge && maxY != -Huge; }
     bool IsEmpty() const { return minX == Huge && minY == Huge && maxX == -Huge && maxY == -Huge; }
 };
+
+// The vertical reach of `box` in floats rounded outwards, or NoInk for an incomplete box.
+inline void StoreInkReach(const Box &box, float &low, float &high)
+{
+    if (!box.IsComplete()) {
+        low = high = NoInk;
+        return;
+    }
+    low = static_cast<float>(box.minY);
+    high = static_cast<float>(box.maxY);
+    if (low > box.minY)
+        low = std::nextafter(low, -std::numeric_limits<float>::infinity());
+    if (high < box.maxY)
+        high = std::nextafter(high, std::numeric_limits<float>::infinity());
+}
 
 } // namespace corvane

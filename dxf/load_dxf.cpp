@@ -17,6 +17,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -541,10 +544,17 @@ void Dispatcher::TakePart()
     m_unframable += part->unframable;
     m_report.parseThreads = 2;
     m_state.attributeSuppression = part->attributeSuppression;
-    if (part->report.error)
-        throw DxfException(*part->report.error);
+    const std::optional<DxfError> error = std::move(part->report.error);
+    const ReaderPosition end = part->end;
+    // The part's records were freed as they moved, in its thread's own heap: give that back.
+    part.reset();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    if (error)
+        throw DxfException(*error);
     // The part counted its lines from its start.
-    m_reader.Seek({part->end.offset, m_reader.Position().line + part->end.line});
+    m_reader.Seek({end.offset, m_reader.Position().line + end.line});
 }
 
 Dispatcher::~Dispatcher()

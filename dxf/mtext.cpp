@@ -179,7 +179,10 @@ void ParseMtext(ParseContext &ctx)
         m.rotationRad = DirectionAngle(m.directionX, m.directionY);
     if (m.text.empty() || invisible)
         return;
-    GrowMtextBox(ps.entityBox, m, StyleFace(db, m.style), ps.metrics);
+    Box ink;
+    GrowMtextBox(ink, m, StyleFace(db, m.style), ps.metrics);
+    StoreInkReach(ink, m.inkLow, m.inkHigh);
+    ps.entityBox.Merge(ink);
     m.blockName = ps.currentBlockName;
     db.mtexts.Append(std::move(m));
 }

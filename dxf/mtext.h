@@ -46,6 +46,10 @@ struct Mtext : EntityCommon {
     int32_t backgroundColour = -1;                // 63, a colour number; -1 none
     int32_t backgroundTrueColour = NoTrueColour;  // 421
     double backgroundScale = 1.5;                 // 45: the box's margin, in text heights, plus 1
+    // How far down and up its ink reaches, in drawing units, as the reader measured it; not a
+    // number when it was not measured.
+    float inkLow = NoInk;
+    float inkHigh = NoInk;
 };
 
 // Background flag bits (group 90).

@@ -100,7 +100,10 @@ void ParseText(ParseContext &ctx)
         if (!hasAlignY)
             t.alignY = t.insertY;
         PlaceTextInPlane(t, Ocs(extrusion), elevation, ps);
-        GrowTextBox(ps.entityBox, t, ps.metrics);
+        Box ink;
+        GrowTextBox(ink, t, ps.metrics);
+        StoreInkReach(ink, t.inkLow, t.inkHigh);
+        ps.entityBox.Merge(ink);
         t.blockName = ps.currentBlockName;
         db.texts.Append(std::move(t));
     }

@@ -25,6 +25,10 @@ struct Text1 : EntityCommon {
     int32_t generationFlags = 0; // 71
     int32_t hJustify = 0;       // 72
     int32_t vJustify = 0;       // 73
+    // How far down and up its ink reaches, in drawing units, as the reader measured it; not a
+    // number when it was not measured.
+    float inkLow = NoInk;
+    float inkHigh = NoInk;
 };
 
 // Text generation flags (group 71): the text is mirrored along its baseline (backward) or across

@@ -3,6 +3,7 @@
 // included, smoothed or not.
 
 #include "dxf/test_support.h"
+#include "render/qt/font_text_metrics.h"
 #include "render/qt/render_image.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Texts measured in the faces they are drawn with, as the program measures them: the boxes that
+// bands pass texts over by are the tightest then.
 std::unique_ptr<DrawingDatabase> LoadFile(const fs::path &path)
 {
     auto db = std::make_unique<DrawingDatabase>();
-    const LoadReport report = LoadDxfFile(path.string(), *db, {});
+    FontTextMetrics metrics(RenderOptions().fontName);
+    LoadOptions options;
+    options.textMetrics = &metrics;
+    const LoadReport report = LoadDxfFile(path.string(), *db, options);
     EXPECT_TRUE(report.Ok()) << path;
     return db;
 }
