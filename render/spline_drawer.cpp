@@ -3,6 +3,7 @@
 #include "render/entity_entry.h"
 #include "render/pens.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -109,10 +110,26 @@ void CatmullRomPoints(const Spline &s, int segments, SplinePath &path)
     }
 }
 
+// A B-spline lies within the hull of its control points (weights that are not positive count as
+// 1); the curve through fit points alone can swing beyond them and is drawn by every band.
+bool SplinePassedOverByBand(DrawContext &ctx, const Canvas &canvas, const Spline &spline)
+{
+    if (spline.knots.empty() || spline.controlPoints.empty())
+        return false;
+    double low = spline.controlPoints.front().y, high = low;
+    for (const MyPoint1 &point : spline.controlPoints) {
+        if (!std::isfinite(point.y))
+            return false;
+        low = std::min(low, point.y);
+        high = std::max(high, point.y);
+    }
+    return PassedOverByBand(ctx, canvas, low, high);
+}
+
 void DrawSpline(DrawContext &ctx, const Spline &spline)
 {
     Canvas *canvas = SpaceFilter(ctx, spline);
-    if (!canvas)
+    if (!canvas || (spline.blockName == NoBlock && SplinePassedOverByBand(ctx, *canvas, spline)))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, spline, *canvas))
