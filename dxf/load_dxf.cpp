@@ -427,15 +427,14 @@ constexpr std::string_view PartStartKinds[] = {"LINE",   "CIRCLE", "ARC",    "LW
 class EntitiesPart {
 public:
     // `sectionStart` is where the first thread stands at the start of the section, `start` the
-    // offset of the part's first record.
-    EntitiesPart(const DxfReader &whole, ReaderPosition sectionStart, size_t start, const DrawingDatabase &db,
+    // offset of the part's first record, `whole` the database the first thread fills.
+    EntitiesPart(const DxfReader &wholeReader, ReaderPosition sectionStart, size_t start, const DrawingDatabase &whole,
                  const LoadOptions &options, std::function<void(size_t, size_t)> release)
-        : m_reader(whole.Text(), whole.FileName())
+        : start(start), m_reader(wholeReader.Text(), wholeReader.FileName())
     {
-        this->start = start;
-        this->db.StartAsPartOf(db);
-        m_reader.Decoder().TakeSettingsOf(whole.Decoder());
-        m_reader.SetDecimalSeparator(whole.DecimalSeparator());
+        db.StartAsPartOf(whole);
+        m_reader.Decoder().TakeSettingsOf(wholeReader.Decoder());
+        m_reader.SetDecimalSeparator(wholeReader.DecimalSeparator());
         m_reader.SetProgress({}, options.cancel, &m_stop);
         m_reader.SetRelease(std::move(release), start);
         m_thread = std::thread([this, sectionStart, &options] { Read(sectionStart, options); });
