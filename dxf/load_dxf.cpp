@@ -106,6 +106,14 @@ constexpr HeaderGroup HeaderGroups[] = {
 
 class EntitiesPart;
 
+// Records that only the whole-file pass reads, since they change what the records after them
+// mean: sections and their ends, table entries, block definitions, the end of the file.
+bool IsWholeFileRecord(std::string_view name)
+{
+    return name == "SECTION" || name == "ENDSEC" || name == "EOF" || name == "LAYER" || name == "STYLE" ||
+           name == "DIMSTYLE" || name == "BLOCK" || name == "WIPEOUTVARIABLES";
+}
+
 // One pass of the dispatcher over the whole file, or over a part of its ENTITIES section.
 class Dispatcher {
 public:
@@ -125,24 +133,7 @@ public:
 
     ~Dispatcher();
 
-    void Run()
-    {
-        DxfReader &r = m_reader;
-        try {
-            for (;;) {
-                if (r.Position().offset >= m_partStart)
-                    TakePart();
-                if (!r.HasPair())
-                    break;
-                r.ReadPair();
-                Dispatch();
-            }
-        } catch (...) {
-            StopPart();
-            throw;
-        }
-        StopPart();
-    }
+    void Run();
 
     // Reads on from where the reader stands as a part of the ENTITIES section read on its own,
     // up to the first pair that only the whole-file pass may read (one that ends the section,
@@ -256,9 +247,7 @@ private:
             return true;
         if (!r.AtGroupZero())
             return false;
-        const std::string_view name = r.Value();
-        return name == "SECTION" || name == "ENDSEC" || name == "EOF" || name == "LAYER" || name == "STYLE" ||
-               name == "DIMSTYLE" || name == "BLOCK" || name == "WIPEOUTVARIABLES";
+        return IsWholeFileRecord(r.Value());
     }
 
     // Hatches whose pattern lines would be more than the segment budget are filled with the
@@ -328,8 +317,7 @@ private:
         } else if (name == "EOF") {
             m_sawEof = true;
         }
-        if (name == "LAYER" || name == "STYLE" || name == "DIMSTYLE" || name == "BLOCK" || name == "ENDSEC" ||
-            (m_inObjects && name == "WIPEOUTVARIABLES"))
+        if (IsWholeFileRecord(name))
             ++m_changes;
         if (name == "LAYER") {
             ParseLayer(m_ctx);
@@ -399,7 +387,6 @@ private:
     // The second part of ENTITIES being read on another thread, and the count of changes to
     // what parsing it depends on (sections, tables, header variables) when it started.
     std::unique_ptr<EntitiesPart> m_part;
-    size_t m_partStart = static_cast<size_t>(-1);
     unsigned m_changes = 0;
     unsigned m_changesAtPart = 0;
     bool m_dimensionPass = false;
@@ -515,14 +502,12 @@ void Dispatcher::StartPart()
     if (start == std::string_view::npos)
         return;
     m_part = std::make_unique<EntitiesPart>(m_reader, here, start, m_db, m_options, m_release);
-    m_partStart = start;
     m_changesAtPart = m_changes;
 }
 
 void Dispatcher::TakePart()
 {
     std::unique_ptr<EntitiesPart> part = std::move(m_part);
-    m_partStart = static_cast<size_t>(-1);
     const bool sameState = m_reader.Position().offset == part->start && m_changes == m_changesAtPart &&
                            m_inEntities && !m_inObjects && !m_dimensionPass && !m_secondBlocksPass &&
                            m_openSection == "ENTITIES" && m_state.currentBlockName == NoBlock &&
@@ -556,6 +541,25 @@ void Dispatcher::TakePart()
     m_reader.Seek({end.offset, m_reader.Position().line + end.line});
 }
 
+void Dispatcher::Run()
+{
+    DxfReader &r = m_reader;
+    try {
+        for (;;) {
+            if (m_part && r.Position().offset >= m_part->start)
+                TakePart();
+            if (!r.HasPair())
+                break;
+            r.ReadPair();
+            Dispatch();
+        }
+    } catch (...) {
+        StopPart();
+        throw;
+    }
+    StopPart();
+}
+
 Dispatcher::~Dispatcher()
 {
     StopPart();
@@ -566,7 +570,6 @@ void Dispatcher::StopPart()
     if (m_part)
         m_part->Stop();
     m_part.reset();
-    m_partStart = static_cast<size_t>(-1);
 }
 
 // A last line "EOF" without a line end is not a line the reader reads, but it does mark the end.

@@ -28,6 +28,7 @@ public:
     // The face of a text's style when the canvas has it, otherwise the default face.
     std::string StyleFace(std::string_view styleFace) const;
     const Canvas &MeasuringCanvas() const { return m_canvas; }
+    const std::string &DefaultFace() const { return m_defaultFace; }
 
 private:
     const std::string &FaceFor(std::string_view styleFace);

@@ -13,8 +13,9 @@ namespace {
 void DrawCircle(DrawContext &ctx, const Circle &circle)
 {
     Canvas *canvas = SpaceFilter(ctx, circle);
-    if (!canvas || (circle.blockName == NoBlock && PassedOverByBand(ctx, *canvas, circle.centreY - std::abs(circle.radius),
-                                                                    circle.centreY + std::abs(circle.radius))))
+    if (!canvas || PassedOverByBand(ctx, *canvas, circle, [&] {
+            return BandSpan{circle.centreY - std::abs(circle.radius), circle.centreY + std::abs(circle.radius)};
+        }))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, circle, *canvas))
@@ -51,9 +52,9 @@ void DrawArc(DrawContext &ctx, const Arc1 &arc)
 {
     // The whole circle bounds the arc.
     Canvas *canvas = SpaceFilter(ctx, arc);
-    if (!canvas ||
-        (arc.blockName == NoBlock && PassedOverByBand(ctx, *canvas, arc.centreY - std::abs(arc.radius),
-                                                            arc.centreY + std::abs(arc.radius))))
+    if (!canvas || PassedOverByBand(ctx, *canvas, arc, [&] {
+            return BandSpan{arc.centreY - std::abs(arc.radius), arc.centreY + std::abs(arc.radius)};
+        }))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, arc, *canvas))

@@ -25,16 +25,16 @@ double MajorAxisAngle(double majorX, double majorY, double majorRadius)
 }
 
 // An ellipse lies within the circle of its larger radius about its centre.
-bool EllipsePassedOverByBand(DrawContext &ctx, const Canvas &canvas, const Ellipse1 &ellipse)
+BandSpan EllipseSpan(const Ellipse1 &ellipse)
 {
     const double reach = std::hypot(ellipse.majorX, ellipse.majorY) * std::max(1.0, std::abs(ellipse.axisRatio));
-    return PassedOverByBand(ctx, canvas, ellipse.centreY - reach, ellipse.centreY + reach);
+    return {ellipse.centreY - reach, ellipse.centreY + reach};
 }
 
 void DrawEllipse(DrawContext &ctx, const Ellipse1 &ellipse)
 {
     Canvas *canvas = SpaceFilter(ctx, ellipse);
-    if (!canvas || (ellipse.blockName == NoBlock && EllipsePassedOverByBand(ctx, *canvas, ellipse)))
+    if (!canvas || PassedOverByBand(ctx, *canvas, ellipse, [&] { return EllipseSpan(ellipse); }))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, ellipse, *canvas))

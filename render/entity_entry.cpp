@@ -81,7 +81,7 @@ bool RowsMissBand(const RowSpan &rows, double top, double bottom, int widestPen)
 
 InstanceCulling::InstanceCulling(DrawContext &ctx, std::string_view block, const Canvas &canvas,
                                  const InsertList &inserts, std::span<const size_t> positions)
-    : m_ctx(ctx), m_view(ctx.view), m_canvas(canvas)
+    : m_ctx(ctx), m_canvas(canvas)
 {
     // A block without a box of its own, or a view without a window (a bare transform), draws
     // every instance.
@@ -123,17 +123,17 @@ PlacedInstance InstanceCulling::Place(const InsertPlacement &placement) const
         }
     }
     PlacedInstance result;
-    result.top = static_cast<float>(m_view.RowOf(placed.maxY));
-    result.bottom = static_cast<float>(m_view.RowOf(placed.minY));
-    if (!(placed.maxX >= m_view.viewLeft - m_marginX && placed.minX <= m_view.viewRight + m_marginX &&
-          placed.maxY >= m_view.viewBottom - m_marginY && placed.minY <= m_view.viewTop + m_marginY)) {
+    result.top = static_cast<float>(m_ctx.view.RowOf(placed.maxY));
+    result.bottom = static_cast<float>(m_ctx.view.RowOf(placed.minY));
+    if (!(placed.maxX >= m_ctx.view.viewLeft - m_marginX && placed.minX <= m_ctx.view.viewRight + m_marginX &&
+          placed.maxY >= m_ctx.view.viewBottom - m_marginY && placed.minY <= m_ctx.view.viewTop + m_marginY)) {
         result.visibility = Hidden;
         return result;
     }
     // A block of one point keeps its symbol, which has a size of its own in pixels.
     const bool point = m_box->maxX == m_box->minX && m_box->maxY == m_box->minY;
-    result.visibility = !point && (placed.maxX - placed.minX) * m_view.viewScaleX < 1 &&
-                                (placed.maxY - placed.minY) * m_view.viewScaleY < 1
+    result.visibility = !point && (placed.maxX - placed.minX) * m_ctx.view.viewScaleX < 1 &&
+                                (placed.maxY - placed.minY) * m_ctx.view.viewScaleY < 1
                             ? Dot
                             : Drawn;
     return result;
@@ -165,7 +165,7 @@ void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) 
 {
     double x = 0, y = 0;
     InsertTransform(placement, (m_box->minX + m_box->maxX) / 2, (m_box->minY + m_box->maxY) / 2, x, y);
-    const DevicePoint p = m_view.ToDevice(x, y);
+    const DevicePoint p = m_ctx.view.ToDevice(x, y);
     CanvasStateGuard guard(canvas);
     const Rgb colour = canvas.CurrentPen().colour.value_or(canvas.CurrentBrush().colour);
     canvas.SetPen({colour, PenStyle::Solid, 1});
@@ -173,10 +173,9 @@ void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) 
     canvas.LineTo({p.x + 1, p.y});
 }
 
-bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double high, int ownPen)
+bool SpanMissesBand(DrawContext &ctx, const RowSpan &rows, const BandSpan &span)
 {
-    const std::optional<RowSpan> rows = canvas.DrawnRows();
-    if (!rows)
+    if (!(span.low <= span.high))
         return false;
     if (ctx.widestLayerPen < 0) {
         ctx.widestLayerPen = 0;
@@ -184,8 +183,8 @@ bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double
             if (layer.lineWeight >= 0)
                 ctx.widestLayerPen = std::max(ctx.widestLayerPen, LineWeightToPenWidth(ctx, layer.lineWeight));
     }
-    const int widest = std::max({ctx.options.lineWeight, ctx.widestLayerPen, ownPen});
-    return RowsMissBand(*rows, ctx.view.RowOf(high), ctx.view.RowOf(low), widest);
+    const int widest = std::max({ctx.options.lineWeight, ctx.widestLayerPen, span.ownPen});
+    return RowsMissBand(rows, ctx.view.RowOf(span.high), ctx.view.RowOf(span.low), widest);
 }
 
 std::pair<double, double> ChainSpanY(std::span<const MyPoint> vertices)

@@ -56,7 +56,6 @@ private:
     PlacedInstance Place(const InsertPlacement &placement) const;
 
     const DrawContext &m_ctx;
-    const ViewTransform &m_view;
     const Box *m_box = nullptr; // the block's, in block coordinates; null: always drawn
     double m_marginX = 0;       // the view window grown by a few pixels, for pens and glyphs
     double m_marginY = 0;
@@ -69,12 +68,30 @@ private:
     float m_widestPolyline = 0;
 };
 
-// Whether a record outside blocks whose ink lies between drawing Y `low` and `high` paints
-// nothing in the band of the picture the canvas keeps: it lies wholly above or below the band by
-// more than the widest pen it can be drawn with (its layer's, the user's, or `ownPen` pixels,
-// the pen of its own weight or width). Never when the canvas keeps every row. Drawers ask before
-// they set pens.
-bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, double low, double high, int ownPen = 0);
+// How far a record's ink reaches in drawing Y, and the pen of its own weight or width in pixels
+// (beyond those of the layers and the user). Low above high, or not a number: not known.
+struct BandSpan {
+    double low = 0;
+    double high = -1;
+    int ownPen = 0;
+};
+
+// Whether what spans `span` stays clear of the band `rows` by more than the widest pen it can be
+// drawn with: its own, any layer's weight, the user's.
+bool SpanMissesBand(DrawContext &ctx, const RowSpan &rows, const BandSpan &span);
+
+// Whether a record outside blocks paints nothing in the band of the picture the canvas keeps;
+// `spanOf()` gives its BandSpan and is asked only when the canvas keeps a band. Never for
+// records in blocks (their instances are passed over whole) or a record of unknown span. Drawers
+// ask before they set pens.
+template <typename SpanOf>
+bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, const EntityCommon &record, SpanOf &&spanOf)
+{
+    if (!(record.blockName == NoBlock))
+        return false;
+    const std::optional<RowSpan> rows = canvas.DrawnRows();
+    return rows && SpanMissesBand(ctx, *rows, spanOf());
+}
 
 // The lowest and highest drawing Y a chain of vertices reaches: its vertices, and its arc
 // pieces, which bulge at most their bulge times their chord beyond their ends. Low lies above

@@ -156,19 +156,17 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
         std::all_of(hatch.loops.begin(), hatch.loops.end(), [](const auto &loop) { return loop.empty(); }))
         return;
     Canvas *canvas = SpaceFilter(ctx, hatch);
-    if (!canvas)
+    // Fills and pattern lines stay inside the loops.
+    if (!canvas || PassedOverByBand(ctx, *canvas, hatch, [&] {
+            BandSpan span{Box::Huge, -Box::Huge};
+            for (const std::vector<MyPoint> &loop : hatch.loops) {
+                const auto [low, high] = ChainSpanY(loop);
+                span.low = std::min(span.low, low);
+                span.high = std::max(span.high, high);
+            }
+            return span;
+        }))
         return;
-    if (hatch.blockName == NoBlock && canvas->DrawnRows()) {
-        // Fills and pattern lines stay inside the loops.
-        double low = Box::Huge, high = -Box::Huge;
-        for (const std::vector<MyPoint> &loop : hatch.loops) {
-            const auto [loopLow, loopHigh] = ChainSpanY(loop);
-            low = std::min(low, loopLow);
-            high = std::max(high, loopHigh);
-        }
-        if (low <= high && PassedOverByBand(ctx, *canvas, low, high))
-            return;
-    }
     if (hatch.solidFill != 1) {
         switch (PatternDrawingOf(hatch)) {
         case HatchPatternDrawing::Nothing:

@@ -12,9 +12,10 @@ namespace {
 void DrawLine(DrawContext &ctx, const Line &line)
 {
     Canvas *canvas = SpaceFilter(ctx, line);
-    if (!canvas || (line.blockName == NoBlock &&
-                    PassedOverByBand(ctx, *canvas, std::min(line.y1, line.y2), std::max(line.y1, line.y2),
-                                     line.lineWeight > 0 ? LineWeightToPenWidth(ctx, line.lineWeight) : 0)))
+    if (!canvas || PassedOverByBand(ctx, *canvas, line, [&] {
+            return BandSpan{std::min(line.y1, line.y2), std::max(line.y1, line.y2),
+                            line.lineWeight > 0 ? LineWeightToPenWidth(ctx, line.lineWeight) : 0};
+        }))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, line, *canvas))

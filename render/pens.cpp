@@ -34,7 +34,6 @@ int WidthPen(const DrawContext &ctx, float width, double insertScale)
     return std::max(DeviceRound(width * ctx.view.viewScaleX * insertScale) + userWidth - 1, userWidth);
 }
 
-
 int LineWeightToPenWidth(const DrawContext &ctx, int weight)
 {
     const float factor = static_cast<float>(ctx.options.lineWeightScaleFactor);

@@ -35,15 +35,13 @@ void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<con
     if (vertices.empty())
         return;
     Canvas *canvas = SpaceFilter(ctx, record);
-    if (!canvas)
+    if (!canvas || PassedOverByBand(ctx, *canvas, record, [&] {
+            const auto [low, high] = ChainSpanY(vertices);
+            return BandSpan{low, high,
+                            std::max(record.lineWeight > 0 ? LineWeightToPenWidth(ctx, record.lineWeight) : 0,
+                                     WidthPen(ctx, width))};
+        }))
         return;
-    if (record.blockName == NoBlock && canvas->DrawnRows()) {
-        const auto [low, high] = ChainSpanY(vertices);
-        const int ownPen = std::max(record.lineWeight > 0 ? LineWeightToPenWidth(ctx, record.lineWeight) : 0,
-                                    WidthPen(ctx, width));
-        if (low <= high && PassedOverByBand(ctx, *canvas, low, high, ownPen))
-            return;
-    }
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, record, *canvas))
         return;

@@ -112,24 +112,24 @@ void CatmullRomPoints(const Spline &s, int segments, SplinePath &path)
 
 // A B-spline lies within the hull of its control points (weights that are not positive count as
 // 1); the curve through fit points alone can swing beyond them and is drawn by every band.
-bool SplinePassedOverByBand(DrawContext &ctx, const Canvas &canvas, const Spline &spline)
+BandSpan SplineSpan(const Spline &spline)
 {
     if (spline.knots.empty() || spline.controlPoints.empty())
-        return false;
-    double low = spline.controlPoints.front().y, high = low;
+        return {};
+    BandSpan span{spline.controlPoints.front().y, spline.controlPoints.front().y};
     for (const MyPoint1 &point : spline.controlPoints) {
         if (!std::isfinite(point.y))
-            return false;
-        low = std::min(low, point.y);
-        high = std::max(high, point.y);
+            return {};
+        span.low = std::min(span.low, point.y);
+        span.high = std::max(span.high, point.y);
     }
-    return PassedOverByBand(ctx, canvas, low, high);
+    return span;
 }
 
 void DrawSpline(DrawContext &ctx, const Spline &spline)
 {
     Canvas *canvas = SpaceFilter(ctx, spline);
-    if (!canvas || (spline.blockName == NoBlock && SplinePassedOverByBand(ctx, *canvas, spline)))
+    if (!canvas || PassedOverByBand(ctx, *canvas, spline, [&] { return SplineSpan(spline); }))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, spline, *canvas))

@@ -124,21 +124,18 @@ void OrientFont(FontDesc &font, double alongX, double alongY, double upX, double
     font.escapement = tenths < 0 ? tenths + 3600 : tenths;
 }
 
-// A text outside blocks whose measured ink lies wholly above or below the band being drawn.
-// The reach is doubled and two text heights added, for faces wider than the ones it was measured
-// in; a text never measured is drawn by every band.
-bool InkPassedOverByBand(DrawContext &ctx, const Canvas &canvas, float low, float high, double height)
+// The reach of a text's ink as the reader measured it, doubled and two text heights added for
+// faces wider than the ones it was measured in; not known for a text never measured.
+BandSpan InkSpan(float low, float high, double height)
 {
-    if (!(low <= high))
-        return false;
     const double slack = (static_cast<double>(high) - low) + 2 * std::abs(height);
-    return PassedOverByBand(ctx, canvas, low - slack, high + slack);
+    return {low - slack, high + slack};
 }
 
 void DrawText(DrawContext &ctx, const Text1 &t)
 {
     Canvas *canvas = SpaceFilter(ctx, t);
-    if (!canvas || (t.blockName == NoBlock && InkPassedOverByBand(ctx, *canvas, t.inkLow, t.inkHigh, t.height)))
+    if (!canvas || PassedOverByBand(ctx, *canvas, t, [&] { return InkSpan(t.inkLow, t.inkHigh, t.height); }))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, t, *canvas))
@@ -342,7 +339,7 @@ CanvasTextMetrics &MetricsFor(DrawContext &ctx, Canvas &canvas)
 void DrawMText(DrawContext &ctx, const Mtext &m)
 {
     Canvas *canvas = SpaceFilter(ctx, m);
-    if (!canvas || (m.blockName == NoBlock && InkPassedOverByBand(ctx, *canvas, m.inkLow, m.inkHigh, m.height)))
+    if (!canvas || PassedOverByBand(ctx, *canvas, m, [&] { return InkSpan(m.inkLow, m.inkHigh, m.height); }))
         return;
     DrawerStateRestore restore(*canvas);
     if (!SetEntityPen(ctx, m, *canvas))

@@ -3,7 +3,7 @@
 namespace corvane {
 
 FontTextMetrics::FontTextMetrics(std::string defaultFace)
-    : m_defaultFace(defaultFace), m_image(1, 1, QImage::Format_RGB888), m_canvas(&m_image, QPainterCanvas::Antialiasing::Off),
+    : m_image(1, 1, QImage::Format_RGB888), m_canvas(&m_image, QPainterCanvas::Antialiasing::Off),
       m_metrics(m_canvas, std::move(defaultFace))
 {
 }
@@ -20,7 +20,7 @@ double FontTextMetrics::LineWidth(std::string_view utf8, std::string_view styleF
 
 std::unique_ptr<TextMetrics> FontTextMetrics::Another() const
 {
-    return std::make_unique<FontTextMetrics>(m_defaultFace);
+    return std::make_unique<FontTextMetrics>(m_metrics.DefaultFace());
 }
 
 } // namespace corvane

@@ -21,7 +21,6 @@ public:
     std::unique_ptr<TextMetrics> Another() const override;
 
 private:
-    std::string m_defaultFace;
     QImage m_image;
     QPainterCanvas m_canvas;
     CanvasTextMetrics m_metrics;
