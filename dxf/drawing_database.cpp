@@ -43,10 +43,7 @@ namespace {
 template <typename List>
 void MoveRecords(List &from, List &to, uint32_t by)
 {
-    from.Drain([&](auto &&record) {
-        record.order += by;
-        to.Append(std::move(record));
-    });
+    to.AppendAllOf(from, [by](auto &record) { record.order += by; });
 }
 
 } // namespace

@@ -106,6 +106,12 @@ Insert &InsertList::Append(Insert insert)
     return stored;
 }
 
+void InsertList::IndexFrom(size_t first)
+{
+    for (size_t position = first; position < Size(); ++position)
+        m_byBlock[(*this)[position].insertedBlock.View()].push_back(position);
+}
+
 void InsertList::FreeAll()
 {
     m_byBlock.clear();

@@ -92,14 +92,25 @@ public:
     using EntityList<Insert>::operator[];
     using EntityList<Insert>::begin;
     using EntityList<Insert>::end;
-    using EntityList<Insert>::Drain;
 
     Insert &Append(Insert insert);
+    // Appends every insert of `from`, each after adjust(insert), to the list and its index;
+    // `from` ends empty.
+    template <typename Adjust>
+    void AppendAllOf(InsertList &from, Adjust &&adjust)
+    {
+        const size_t first = Size();
+        EntityList<Insert>::AppendAllOf(from, std::forward<Adjust>(adjust));
+        from.m_byBlock.clear();
+        IndexFrom(first);
+    }
     void FreeAll();
     // The positions of the inserts of one block, in list order; empty for a block never inserted.
     std::span<const size_t> InsertsOf(std::string_view block) const;
 
 private:
+    void IndexFrom(size_t first);
+
     std::unordered_map<std::string_view, std::vector<size_t>> m_byBlock;
 };
 

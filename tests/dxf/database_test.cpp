@@ -152,6 +152,82 @@ TEST(EntityList, CursorFollowsAppendRewindAndDrawAll)
     EXPECT_FALSE(list.HasCursor());
 }
 
+// Records that count themselves, to see that a move holds none twice and leaks none.
+struct Counted {
+    static inline int alive = 0;
+    static inline int peak = 0;
+    std::string text;
+    uint32_t order = 0;
+    explicit Counted(std::string t, uint32_t o) : text(std::move(t)), order(o) { Note(); }
+    Counted(const Counted &other) : text(other.text), order(other.order) { Note(); }
+    Counted(Counted &&other) noexcept : text(std::move(other.text)), order(other.order) { Note(); }
+    ~Counted() { --alive; }
+    static void Note() { peak = std::max(peak, ++alive); }
+};
+
+TEST(EntityList, RecordsStayInPlaceAndMoveOverWholeAcrossChunks)
+{
+    // Sizes on both sides of a chunk's end, so that the move starts mid-chunk and ends on one.
+    constexpr size_t PerChunk = ChunkedStore<Counted>::PerChunk;
+    for (const auto &[kept, moved] : {std::pair<size_t, size_t>{0, 0}, {0, 1}, {1, PerChunk}, {PerChunk - 1, 2 * PerChunk + 3},
+                                      {PerChunk, PerChunk}, {3 * PerChunk + 5, 1}}) {
+        Counted::alive = Counted::peak = 0;
+        {
+            EntityList<Counted> to, from;
+            const Counted *first = nullptr;
+            for (size_t i = 0; i < kept; ++i) {
+                Counted &stored = to.Append(Counted("t" + std::to_string(i), static_cast<uint32_t>(i)));
+                if (i == 0)
+                    first = &stored;
+            }
+            for (size_t i = 0; i < moved; ++i)
+                from.Append(Counted("f" + std::to_string(i), static_cast<uint32_t>(i)));
+            const int before = Counted::alive;
+            Counted::peak = before;
+
+            to.AppendAllOf(from, [&](Counted &record) { record.order += static_cast<uint32_t>(kept); });
+            SCOPED_TRACE(testing::Message() << kept << " kept, " << moved << " moved");
+            EXPECT_EQ(Counted::peak, before + (moved > 0 ? 1 : 0)) << "each record moves straight into its new place";
+            EXPECT_EQ(Counted::alive, before);
+            ASSERT_EQ(to.Size(), kept + moved);
+            EXPECT_TRUE(from.IsEmpty());
+            EXPECT_FALSE(from.HasCursor());
+            if (kept > 0)
+                EXPECT_EQ(first, &to[0]) << "records already held never move";
+            for (size_t i = 0; i < to.Size(); ++i) {
+                EXPECT_EQ(to[i].order, i);
+                EXPECT_EQ(to[i].text, (i < kept ? "t" + std::to_string(i) : "f" + std::to_string(i - kept)));
+            }
+            if (moved > 0)
+                EXPECT_EQ(to.CursorIndex(), kept + moved - 1) << "the cursor ends on the last record moved";
+
+            const EntityList<Counted> copy = to;
+            ASSERT_EQ(copy.Size(), to.Size());
+            EXPECT_TRUE(std::equal(copy.begin(), copy.end(), to.begin(),
+                                   [](const Counted &a, const Counted &b) { return a.text == b.text && &a != &b; }));
+        }
+        EXPECT_EQ(Counted::alive, 0) << "every record is destroyed with its list";
+    }
+}
+
+TEST(InsertList, MovedInsertsAreFoundByTheirBlock)
+{
+    InsertList to, from;
+    NamePool names;
+    const auto insert = [&](const char *block) {
+        Insert record;
+        record.insertedBlock = names.Intern(block);
+        return record;
+    };
+    to.Append(insert("A"));
+    from.Append(insert("B"));
+    from.Append(insert("A"));
+    to.AppendAllOf(from, [](Insert &record) { record.order += 1; });
+    EXPECT_EQ(std::vector<size_t>(to.InsertsOf("A").begin(), to.InsertsOf("A").end()), (std::vector<size_t>{0, 2}));
+    EXPECT_EQ(std::vector<size_t>(to.InsertsOf("B").begin(), to.InsertsOf("B").end()), (std::vector<size_t>{1}));
+    EXPECT_TRUE(from.InsertsOf("A").empty()) << "the list moved from keeps no index of what it gave away";
+}
+
 TEST(InsertPlacement, RotatePointAndTransform)
 {
     struct Case {
