@@ -38,6 +38,20 @@ struct PlacedInstance {
     float bottom = 0;
 };
 
+// What the walk over the instances of a block needs of one insert, kept so that later records
+// of the block need not read the insert again.
+struct InsertRun {
+    uint32_t order = 0; // Insert::order
+    uint32_t cells = 0; // of its array
+    double scaleX = 0;  // the size of its X scale, which widens polylines
+};
+
+// Where the instances of one block land in a pass, and the inserts they come from.
+struct PlacedBlock {
+    std::vector<PlacedInstance> cells; // one per instance, in the order ForEachInstance meets them
+    std::vector<InsertRun> inserts;    // one per insert drawing the block, in list order
+};
+
 class ModelBitmap;       // render/viewport_drawer.h
 class CanvasTextMetrics; // render/canvas_text_metrics.h
 
@@ -77,12 +91,13 @@ struct DrawContext {
     // Where the instances of each block land, in the order ForEachInstance meets them, worked
     // out for the first record of the block drawn and kept for the others: a block of many
     // records places each insert once. At most MaxPlacedInstances in all.
-    std::unordered_map<const Block *, std::vector<PlacedInstance>> placedInstances{};
+    std::unordered_map<const Block *, PlacedBlock> placedInstances{};
     size_t placedInstanceCount = 0;
     static constexpr size_t MaxPlacedInstances = size_t{1} << 20;
-    // The widest pen a layer's line weight gives in this pass, worked out when first asked; -1
-    // until then.
+    // The widest pen a layer's line weight gives in this pass, and whether any layer is switched
+    // off, worked out when first asked (LearnLayerPens); -1 until then.
     int widestLayerPen = -1;
+    int anyLayerOff = -1;
 
     // Called by long loops now and then.
     void CheckCancel() const

@@ -103,13 +103,44 @@ InstanceCulling::InstanceCulling(DrawContext &ctx, std::string_view block, const
         m_placed = &known->second;
         return;
     }
+    std::vector<InsertRun> runs;
+    runs.reserve(positions.size());
     size_t count = 0;
-    for (const size_t position : positions)
-        count += static_cast<size_t>(ArrayOf(inserts[position]).Cells());
+    for (const size_t position : positions) {
+        const Insert &insert = inserts[position];
+        const int cells = ArrayOf(insert).Cells();
+        runs.push_back({insert.order, static_cast<uint32_t>(cells), std::abs(insert.placement.scaleX)});
+        count += static_cast<size_t>(cells);
+    }
     if (count > DrawContext::MaxPlacedInstances - std::min(ctx.placedInstanceCount, DrawContext::MaxPlacedInstances))
         return;
     ctx.placedInstanceCount += count;
-    m_placed = &ctx.placedInstances.emplace(found, std::vector<PlacedInstance>(count)).first->second;
+    m_placed = &ctx.placedInstances.emplace(found, PlacedBlock{std::vector<PlacedInstance>(count), std::move(runs)})
+                    .first->second;
+}
+
+const InsertRun *InstanceCulling::Run(size_t index) const
+{
+    return m_placed && index < m_placed->inserts.size() ? &m_placed->inserts[index] : nullptr;
+}
+
+bool InstanceCulling::MissesBandWithAnyPen(const InsertRun &run, size_t firstSlot)
+{
+    if (!m_box || !m_rows || !m_placed || firstSlot + run.cells > m_placed->cells.size())
+        return false;
+    // The widest pen an entity pen can be: the user's or a layer's weight; and the block's
+    // widest polyline under this insert's scale.
+    LearnLayerPens(m_ctx);
+    const int widest = std::max({m_ctx.options.lineWeight, m_ctx.widestLayerPen,
+                                 WidthPen(m_ctx, m_widestPolyline, run.scaleX)});
+    for (size_t slot = firstSlot; slot < firstSlot + run.cells; ++slot) {
+        const PlacedInstance &placed = m_placed->cells[slot];
+        if (placed.visibility == PlacedInstance::Unknown)
+            return false;
+        if (placed.visibility != Hidden && !RowsMissBand(*m_rows, placed.top, placed.bottom, widest))
+            return false;
+    }
+    return true;
 }
 
 PlacedInstance InstanceCulling::Place(const InsertPlacement &placement) const
@@ -144,8 +175,8 @@ InstanceCulling::Visibility InstanceCulling::Classify(const InsertPlacement &pla
     if (!m_box)
         return Drawn;
     PlacedInstance placed;
-    if (m_placed && slot < m_placed->size()) {
-        PlacedInstance &kept = (*m_placed)[slot];
+    if (m_placed && slot < m_placed->cells.size()) {
+        PlacedInstance &kept = m_placed->cells[slot];
         if (kept.visibility == PlacedInstance::Unknown)
             kept = Place(placement);
         placed = kept;
@@ -173,16 +204,25 @@ void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) 
     canvas.LineTo({p.x + 1, p.y});
 }
 
+void LearnLayerPens(DrawContext &ctx)
+{
+    if (ctx.widestLayerPen >= 0)
+        return;
+    ctx.widestLayerPen = 0;
+    ctx.anyLayerOff = 0;
+    for (const Layer &layer : ctx.db.layers) {
+        if (layer.lineWeight >= 0)
+            ctx.widestLayerPen = std::max(ctx.widestLayerPen, LineWeightToPenWidth(ctx, layer.lineWeight));
+        if (layer.IsOff())
+            ctx.anyLayerOff = 1;
+    }
+}
+
 bool SpanMissesBand(DrawContext &ctx, const RowSpan &rows, const BandSpan &span)
 {
     if (!(span.low <= span.high))
         return false;
-    if (ctx.widestLayerPen < 0) {
-        ctx.widestLayerPen = 0;
-        for (const Layer &layer : ctx.db.layers)
-            if (layer.lineWeight >= 0)
-                ctx.widestLayerPen = std::max(ctx.widestLayerPen, LineWeightToPenWidth(ctx, layer.lineWeight));
-    }
+    LearnLayerPens(ctx);
     const int widest = std::max({ctx.options.lineWeight, ctx.widestLayerPen, span.ownPen});
     return RowsMissBand(rows, ctx.view.RowOf(span.high), ctx.view.RowOf(span.low), widest);
 }
@@ -201,15 +241,16 @@ std::pair<double, double> ChainSpanY(std::span<const MyPoint> vertices)
     return {low, high};
 }
 
-bool SpendInstance(DrawContext &ctx, const Insert &insert)
+bool SpendInstances(DrawContext &ctx, const Insert &insert, size_t count)
 {
     InstanceBudget *budget = ctx.instanceBudget;
     if (!budget)
         return true;
-    if (budget->remaining > 0) {
-        --budget->remaining;
+    if (budget->remaining >= count) {
+        budget->remaining -= count;
         return true;
     }
+    budget->remaining = 0;
     if (!budget->exhausted) {
         budget->exhausted = "the drawing has more block instances than one picture draws (" +
                             std::to_string(InstanceBudget::DefaultInstances) + "); from the INSERT of block '" +

@@ -49,13 +49,19 @@ public:
                     std::span<const size_t> positions);
     // The verdict on the instance at `slot` in the order ForEachInstance meets them.
     Visibility Classify(const InsertPlacement &placement, size_t slot);
+    // What the walk needs of the insert at `index` among those drawing the block, once kept;
+    // null before.
+    const InsertRun *Run(size_t index) const;
+    // Whether every instance of an insert, starting at `firstSlot`, is known to be hidden, or to
+    // stay clear of the band the canvas keeps, whatever entity pen it is drawn with.
+    bool MissesBandWithAnyPen(const InsertRun &run, size_t firstSlot);
     // One pixel at the middle of the placed block, in the pen's colour (the brush's for fills).
     void DrawDot(Canvas &canvas, const InsertPlacement &placement) const;
 
 private:
     PlacedInstance Place(const InsertPlacement &placement) const;
 
-    const DrawContext &m_ctx;
+    DrawContext &m_ctx;
     const Box *m_box = nullptr; // the block's, in block coordinates; null: always drawn
     double m_marginX = 0;       // the view window grown by a few pixels, for pens and glyphs
     double m_marginY = 0;
@@ -64,7 +70,7 @@ private:
     // view are.
     const Canvas &m_canvas;
     std::optional<RowSpan> m_rows;
-    std::vector<PlacedInstance> *m_placed = nullptr; // one per slot, or null
+    PlacedBlock *m_placed = nullptr; // or null
     float m_widestPolyline = 0;
 };
 
@@ -79,6 +85,9 @@ struct BandSpan {
 // Whether what spans `span` stays clear of the band `rows` by more than the widest pen it can be
 // drawn with: its own, any layer's weight, the user's.
 bool SpanMissesBand(DrawContext &ctx, const RowSpan &rows, const BandSpan &span);
+
+// Learns the widest pen of any layer's weight and whether any layer is off, once per pass.
+void LearnLayerPens(DrawContext &ctx);
 
 // Whether a record outside blocks paints nothing in the band of the picture the canvas keeps;
 // `spanOf()` gives its BandSpan and is asked only when the canvas keeps a band. Never for
@@ -98,13 +107,18 @@ bool PassedOverByBand(DrawContext &ctx, const Canvas &canvas, const EntityCommon
 // high when no vertex is a number.
 std::pair<double, double> ChainSpanY(std::span<const MyPoint> vertices);
 
-// Takes one instance from the render's budget; false, with the note set, once it is spent.
-bool SpendInstance(DrawContext &ctx, const Insert &insert);
+// Takes `count` instances of `insert` from the render's budget; false, with the note set, once
+// it is spent.
+bool SpendInstances(DrawContext &ctx, const Insert &insert, size_t count);
 
 // Sets the pen of one instance of a block record: entities on layer "0" take the colour, layer
 // and line type of an insert on another layer; all others keep their own. False when the pen
 // resolves to no colour.
 bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Insert &insert, Canvas &canvas);
+
+// What the prepare of ForEachInstance does: set the pen of an entity under the insert
+// (SetBlockEntityPen) and nothing else, or more.
+enum class InstancePrepare { EntityPen, Other };
 
 // The draw-time expansion of a record inside a block: for every insert of its block
 // prepare(insert) sets the pen (and brush), then place(placement) draws each cell of the insert.
@@ -114,30 +128,51 @@ bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Inser
 // Instances whose block lies wholly outside the view are passed over; an instance whose whole
 // block covers less than a pixel is one dot in the colour prepared for it; and the render's
 // instance budget, once spent, ends every expansion with a note of what was left out.
+//
+// A band of the picture passes over the inserts it never shows, once the first record of the
+// block has placed them, without reading them again or preparing their pens, when that changes
+// nothing: the prepare only sets an entity pen, no layer is off (so no pen ends the record) and
+// pens do not also set the brush (colour mode 0).
 template <typename Prepare, typename Place>
-void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &record, Prepare &&prepare, Place &&place)
+void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &record, Prepare &&prepare, Place &&place,
+                     InstancePrepare kind = InstancePrepare::Other)
 {
     const InsertList &inserts = ctx.db.inserts;
     const std::span<const size_t> positions = InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock);
     if (positions.empty())
         return;
     InstanceCulling culling(ctx, record.blockName, canvas, inserts, positions);
-    size_t visited = 0;
+    bool passOverUnprepared = false;
+    if (kind == InstancePrepare::EntityPen && ctx.options.colorMode != 0) {
+        LearnLayerPens(ctx);
+        passOverUnprepared = ctx.anyLayerOff == 0;
+    }
     size_t slot = 0; // the instance's place among all those of the block
-    for (const size_t position : positions) {
+    for (size_t index = 0; index < positions.size(); ++index) {
         // A block inserted many times is a long loop of its own: a cancelled render stops here too.
-        if ((++visited & 255) == 0)
+        if (((index + 1) & 255) == 0)
             ctx.CheckCancel();
-        const Insert &insert = inserts[position];
-        const InsertArray array = ArrayOf(insert);
+        const Insert &insert = inserts[positions[index]];
         const size_t firstSlot = slot;
-        slot += static_cast<size_t>(array.Cells());
-        if (FrozenInViewport(ctx, insert.layer) || !ctx.InOrderBand(insert.order))
-            continue;
+        if (const InsertRun *run = passOverUnprepared ? culling.Run(index) : nullptr) {
+            slot += run->cells;
+            if (!ctx.InOrderBand(run->order) || FrozenInViewport(ctx, insert.layer))
+                continue;
+            if (culling.MissesBandWithAnyPen(*run, firstSlot)) {
+                if (!SpendInstances(ctx, insert, run->cells))
+                    return;
+                continue;
+            }
+        } else {
+            slot += static_cast<size_t>(ArrayOf(insert).Cells());
+            if (FrozenInViewport(ctx, insert.layer) || !ctx.InOrderBand(insert.order))
+                continue;
+        }
         if (!prepare(insert))
             return;
+        const InsertArray array = ArrayOf(insert);
         for (int cell = 0; cell < array.Cells(); ++cell) {
-            if (!SpendInstance(ctx, insert))
+            if (!SpendInstances(ctx, insert, 1))
                 return;
             const InsertPlacement placement = array.Cell(insert.placement, cell);
             switch (culling.Classify(placement, firstSlot + static_cast<size_t>(cell))) {
@@ -160,7 +195,7 @@ void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &ca
 {
     ForEachInstance(
         ctx, canvas, record, [&](const Insert &insert) { return SetBlockEntityPen(ctx, record, insert, canvas); },
-        draw);
+        draw, InstancePrepare::EntityPen);
 }
 
 // Points of a block record placed by an insert, in device pixels. The rotated offsets are kept

@@ -46,7 +46,10 @@ TEST(BandedRender, EveryBandCountGivesThePictureDrawnWhole)
     // the shared corpus add what real files hold (paper space among them) where it is present.
     // band_overreach.dxf holds blocks whose polylines are drawn wider, and whose point symbols
     // larger, than their boxes, and a wide polyline outside blocks, placed so that a band passing
-    // over their boxes or vertices would cut them.
+    // over their boxes or vertices would cut them. Its blocks PAIR and STOP have records that
+    // come after the first of their block, which bands pass over by the instances the first one
+    // placed: a line on a layer as heavy as the wide pens, and a line whose insert on a layer
+    // switched off ends that line's expansion before a later insert could draw it.
     std::vector<fs::path> drawings{fs::path(CORVANE_FIXTURES_DIR) / "band_edges.dxf",
                                    fs::path(CORVANE_FIXTURES_DIR) / "paper_space.dxf",
                                    fs::path(CORVANE_FIXTURES_DIR) / "band_overreach.dxf"};
