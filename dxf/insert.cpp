@@ -40,6 +40,11 @@ double RotatePoint(double x, double y, double angle, Axis axis)
     return axis == Axis::X ? rx : ry;
 }
 
+void RotatePointXY(double x, double y, double angle, double &outX, double &outY)
+{
+    Rotate(x, y, angle, outX, outY);
+}
+
 void GrowByPlacedBox(Box &into, const Box &box, const InsertPlacement &placement)
 {
     for (const auto &[x, y] : {std::pair{box.minX, box.minY}, std::pair{box.maxX, box.minY},

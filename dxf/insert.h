@@ -15,6 +15,8 @@ namespace corvane {
 // requested axis. Coordinates beyond 1e30 are clamped first so that the squares stay finite.
 enum class Axis { X, Y };
 double RotatePoint(double x, double y, double angle, Axis axis);
+// Both coordinates RotatePoint gives, worked out once.
+void RotatePointXY(double x, double y, double angle, double &outX, double &outY);
 
 // Where a block point lands under an insert: scale, then rotate about the block's base point
 // (already subtracted from block coordinates), then move to the insertion point.

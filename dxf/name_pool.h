@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace corvane {
 
@@ -47,10 +48,15 @@ public:
     void Adopt(NamePool &other);
 
 private:
+    void Index(const std::string *text);
+
     std::deque<std::string> m_texts; // a deque never moves its elements, so Names stay valid
     // Moved in whole, so their elements stay where they are; a deque, so they never move again.
     std::deque<std::deque<std::string>> m_adopted;
-    std::unordered_map<std::string_view, const std::string *> m_index;
+    // The texts interned here or known from StartFrom, by open addressing in a table of a power
+    // of two slots at most half full: every record interns a few names, so this is a hot path.
+    std::vector<const std::string *> m_slots;
+    size_t m_indexed = 0;
 };
 
 } // namespace corvane

@@ -272,8 +272,10 @@ DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement
 {
     const double sx = x * placement.scaleX;
     const double sy = y * placement.scaleY;
-    const float rx = static_cast<float>(RotatePoint(sx, sy, placement.rotation, Axis::X));
-    const float ry = static_cast<float>(RotatePoint(sx, sy, placement.rotation, Axis::Y));
+    double turnedX = 0, turnedY = 0;
+    RotatePointXY(sx, sy, placement.rotation, turnedX, turnedY);
+    const float rx = static_cast<float>(turnedX);
+    const float ry = static_cast<float>(turnedY);
     return {DeviceRound((placement.insertX - view.viewLeft + rx) * view.viewScaleX + view.deviceOffsetX),
             DeviceRound((view.viewTop - placement.insertY - ry) * view.viewScaleY + view.deviceOffsetY)};
 }

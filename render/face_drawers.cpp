@@ -274,8 +274,10 @@ void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
             for (int k = 0; k < 4; ++k) {
                 const double sx = xs[k] * placement.scaleX;
                 const double sy = ys[k] * placement.scaleY;
-                ru[k] = static_cast<float>(RotatePoint(sx, sy, placement.rotation, Axis::X));
-                rv[k] = static_cast<float>(RotatePoint(sx, sy, placement.rotation, Axis::Y));
+                double turnedX = 0, turnedY = 0;
+                RotatePointXY(sx, sy, placement.rotation, turnedX, turnedY);
+                ru[k] = static_cast<float>(turnedX);
+                rv[k] = static_cast<float>(turnedY);
                 d[k] = InsertedDevicePoint(ctx.view, placement, xs[k], ys[k]);
             }
             FillQuad(*canvas, d, rule == CornerRule::TriangleTest && ru[3] == ru[0] && rv[3] == rv[0]);

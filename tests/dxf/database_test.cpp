@@ -210,6 +210,37 @@ TEST(EntityList, RecordsStayInPlaceAndMoveOverWholeAcrossChunks)
     }
 }
 
+TEST(NamePool, EachTextIsHeldOnceThroughGrowthAndAcrossPools)
+{
+    // Enough names to grow the table several times, with texts that differ in one byte only.
+    NamePool pool;
+    std::vector<Name> first;
+    for (int i = 0; i < 5000; ++i)
+        first.push_back(pool.Intern("L" + std::to_string(i)));
+    EXPECT_EQ(pool.Count(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        const Name again = pool.Intern("L" + std::to_string(i));
+        ASSERT_EQ(again.View().data(), first[i].View().data()) << "the same text is the same Name: " << i;
+        ASSERT_EQ(again, "L" + std::to_string(i));
+    }
+    EXPECT_EQ(pool.Count(), 5000u);
+    EXPECT_TRUE(pool.Intern("").IsEmpty());
+    EXPECT_EQ(pool.Count(), 5000u) << "the empty text is never held";
+
+    // A pool started from another hands out the other's Names and holds only what is new.
+    NamePool part;
+    part.StartFrom(pool);
+    EXPECT_EQ(part.Intern("L42").View().data(), first[42].View().data());
+    const Name fresh = part.Intern("only in the part");
+    EXPECT_EQ(part.Count(), 1u);
+    pool.Adopt(part);
+    EXPECT_EQ(fresh, "only in the part") << "an adopted Name stays valid";
+    EXPECT_EQ(pool.Intern("only in the part"), fresh) << "and equals the same text interned again";
+    pool.Clear();
+    EXPECT_EQ(pool.Count(), 0u);
+    EXPECT_EQ(pool.Intern("L1"), "L1");
+}
+
 TEST(InsertList, MovedInsertsAreFoundByTheirBlock)
 {
     InsertList to, from;
@@ -242,6 +273,11 @@ TEST(InsertPlacement, RotatePointAndTransform)
         const double tolerance = 1e-9 * std::max({1.0, std::abs(c.x), std::abs(c.y)});
         EXPECT_NEAR(RotatePoint(c.x, c.y, c.angle, Axis::X), c.rx, tolerance) << c.x << ',' << c.y;
         EXPECT_NEAR(RotatePoint(c.x, c.y, c.angle, Axis::Y), c.ry, tolerance) << c.x << ',' << c.y;
+        // Both at once are the very same values: block drawers place points by either.
+        double x = 0, y = 0;
+        RotatePointXY(c.x, c.y, c.angle, x, y);
+        EXPECT_EQ(x, RotatePoint(c.x, c.y, c.angle, Axis::X));
+        EXPECT_EQ(y, RotatePoint(c.x, c.y, c.angle, Axis::Y));
     }
 
     // The line (0, 0)-(10, 0) of a block placed at (100, 100), scale 2, rotated 90 degrees.
