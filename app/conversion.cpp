@@ -31,6 +31,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -76,6 +77,8 @@ struct InputResult {
 // One page of an input as a picture to save.
 struct PagePicture {
     std::unique_ptr<DrawingDatabase> db; // for a drawing
+    // Frees a drawing rendered already while its picture is saved; joined when the page goes.
+    std::jthread release;
     QImage picture;
     ImageResolution resolution;
     int status = ConversionOk;
@@ -135,6 +138,12 @@ PagePicture RenderDrawingFile(const fs::path &input, const Settings &settings, c
     if (rendered.warning)
         page.messages.push_back("corvane: " + input.string() + ": warning: " + *rendered.warning);
     page.picture = std::move(rendered.image);
+    // The picture is all that is saved: a large drawing gives its memory back on another core
+    // meanwhile, or here when no thread is to be had.
+    try {
+        page.release = std::jthread([db = std::move(page.db)]() mutable { db.reset(); });
+    } catch (const std::system_error &) {
+    }
     return page;
 }
 
