@@ -38,8 +38,8 @@ void DrawingDatabase::Clear()
 
 namespace {
 
-// Moves the records of `from` to the end of `to`, numbered on by `by`; `from` gives its memory
-// back as it goes, so that the records are not held twice.
+// Moves the records of `from` to the end of `to`, numbered on by `by`; `to` reuses the chunks of
+// `from` as they empty, so that the records are not held twice.
 template <typename List>
 void MoveRecords(List &from, List &to, uint32_t by)
 {
