@@ -128,11 +128,8 @@ bool InstanceCulling::MissesBandWithAnyPen(const InsertRun &run, size_t firstSlo
 {
     if (!m_box || !m_rows || !m_placed || firstSlot + run.cells > m_placed->cells.size())
         return false;
-    // The widest pen an entity pen can be: the user's or a layer's weight; and the block's
-    // widest polyline under this insert's scale.
-    LearnLayerPens(m_ctx);
-    const int widest = std::max({m_ctx.options.lineWeight, m_ctx.widestLayerPen,
-                                 WidthPen(m_ctx, m_widestPolyline, run.scaleX)});
+    // Any entity pen, and the block's widest polyline under this insert's scale.
+    const int widest = std::max(WidestEntityPen(m_ctx), WidthPen(m_ctx, m_widestPolyline, run.scaleX));
     for (size_t slot = firstSlot; slot < firstSlot + run.cells; ++slot) {
         const PlacedInstance &placed = m_placed->cells[slot];
         if (placed.visibility == PlacedInstance::Unknown)
@@ -218,12 +215,17 @@ void LearnLayerPens(DrawContext &ctx)
     }
 }
 
+int WidestEntityPen(DrawContext &ctx)
+{
+    LearnLayerPens(ctx);
+    return std::max(ctx.options.lineWeight, ctx.widestLayerPen);
+}
+
 bool SpanMissesBand(DrawContext &ctx, const RowSpan &rows, const BandSpan &span)
 {
     if (!(span.low <= span.high))
         return false;
-    LearnLayerPens(ctx);
-    const int widest = std::max({ctx.options.lineWeight, ctx.widestLayerPen, span.ownPen});
+    const int widest = std::max(WidestEntityPen(ctx), span.ownPen);
     return RowsMissBand(rows, ctx.view.RowOf(span.high), ctx.view.RowOf(span.low), widest);
 }
 

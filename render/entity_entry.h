@@ -88,6 +88,8 @@ bool SpanMissesBand(DrawContext &ctx, const RowSpan &rows, const BandSpan &span)
 
 // Learns the widest pen of any layer's weight and whether any layer is off, once per pass.
 void LearnLayerPens(DrawContext &ctx);
+// The widest pen an entity pen can be in this pass: the user's weight or any layer's.
+int WidestEntityPen(DrawContext &ctx);
 
 // Whether a record outside blocks paints nothing in the band of the picture the canvas keeps;
 // `spanOf()` gives its BandSpan and is asked only when the canvas keeps a band. Never for
@@ -154,19 +156,17 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
             ctx.CheckCancel();
         const Insert &insert = inserts[positions[index]];
         const size_t firstSlot = slot;
-        if (const InsertRun *run = passOverUnprepared ? culling.Run(index) : nullptr) {
-            slot += run->cells;
-            if (!ctx.InOrderBand(run->order) || FrozenInViewport(ctx, insert.layer))
-                continue;
-            if (culling.MissesBandWithAnyPen(*run, firstSlot)) {
-                if (!SpendInstances(ctx, insert, run->cells))
-                    return;
-                continue;
-            }
-        } else {
-            slot += static_cast<size_t>(ArrayOf(insert).Cells());
-            if (FrozenInViewport(ctx, insert.layer) || !ctx.InOrderBand(insert.order))
-                continue;
+        // What the walk needs of the insert, from what the block's first record kept when the
+        // insert need not be read.
+        const InsertRun *run = passOverUnprepared ? culling.Run(index) : nullptr;
+        const size_t cells = run ? run->cells : static_cast<size_t>(ArrayOf(insert).Cells());
+        slot += cells;
+        if (!ctx.InOrderBand(run ? run->order : insert.order) || FrozenInViewport(ctx, insert.layer))
+            continue;
+        if (run && culling.MissesBandWithAnyPen(*run, firstSlot)) {
+            if (!SpendInstances(ctx, insert, cells))
+                return;
+            continue;
         }
         if (!prepare(insert))
             return;
