@@ -6,6 +6,7 @@
 #include "dxf/dxf_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -40,9 +41,32 @@ double RotatePoint(double x, double y, double angle, Axis axis)
     return axis == Axis::X ? rx : ry;
 }
 
-void RotatePointXY(double x, double y, double angle, double &outX, double &outY)
+void TurnMemo::Turn(double x, double y, double angle, double &outX, double &outY)
 {
-    Rotate(x, y, angle, outX, outY);
+    const auto bx = std::bit_cast<uint64_t>(x);
+    const auto by = std::bit_cast<uint64_t>(y);
+    const auto ba = std::bit_cast<uint64_t>(angle);
+    if (!m_entries) {
+        m_entries = std::make_unique<Entry[]>(size_t{1} << IndexBits);
+        // Every entry starts as the turn of (0, 0) by 0, worked out, not assumed.
+        double zeroX = 0, zeroY = 0;
+        Rotate(0.0, 0.0, 0.0, zeroX, zeroY);
+        std::fill_n(m_entries.get(), size_t{1} << IndexBits, Entry{0, 0, 0, zeroX, zeroY});
+    }
+    // A multiplicative mix of the three: block points of nearby values and the few angles of a
+    // drawing spread over the whole table.
+    uint64_t h = bx * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ by) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 31) ^ ba) * 0x94D049BB133111EBull;
+    Entry &entry = m_entries[h >> (64 - IndexBits)];
+    if (entry.x != bx || entry.y != by || entry.angle != ba) {
+        Rotate(x, y, angle, entry.outX, entry.outY);
+        entry.x = bx;
+        entry.y = by;
+        entry.angle = ba;
+    }
+    outX = entry.outX;
+    outY = entry.outY;
 }
 
 void GrowByPlacedBox(Box &into, const Box &box, const InsertPlacement &placement)
@@ -59,6 +83,14 @@ void InsertTransform(const InsertPlacement &p, double x, double y, double &outX,
 {
     double rx = 0, ry = 0;
     Rotate(x * p.scaleX, y * p.scaleY, p.rotation, rx, ry);
+    outX = rx + p.insertX;
+    outY = ry + p.insertY;
+}
+
+void InsertTransform(const InsertPlacement &p, double x, double y, double &outX, double &outY, TurnMemo &turns)
+{
+    double rx = 0, ry = 0;
+    turns.Turn(x * p.scaleX, y * p.scaleY, p.rotation, rx, ry);
     outX = rx + p.insertX;
     outY = ry + p.insertY;
 }

@@ -5,6 +5,8 @@
 #include "dxf/entity_list.h"
 #include "dxf/ocs.h"
 
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -15,8 +17,6 @@ namespace corvane {
 // requested axis. Coordinates beyond 1e30 are clamped first so that the squares stay finite.
 enum class Axis { X, Y };
 double RotatePoint(double x, double y, double angle, Axis axis);
-// Both coordinates RotatePoint gives, worked out once.
-void RotatePointXY(double x, double y, double angle, double &outX, double &outY);
 
 // Where a block point lands under an insert: scale, then rotate about the block's base point
 // (already subtracted from block coordinates), then move to the insertion point.
@@ -28,6 +28,29 @@ struct InsertPlacement {
     double rotation = 0; // radians
 };
 void InsertTransform(const InsertPlacement &placement, double x, double y, double &outX, double &outY);
+
+// Point turns worked out lately, remembered by the point and the angle. The instances of a block
+// placed alike (the same scale and turn) turn the very same block points, and each turn by the
+// polar form costs a square root, an arc cosine, a sine and a cosine; a remembered one is looked
+// up. Hit or miss, the coordinates are those RotatePointXY gives, to the bit. Not to be shared
+// between threads: every drawing pass keeps its own.
+class TurnMemo {
+public:
+    void Turn(double x, double y, double angle, double &outX, double &outY);
+
+private:
+    struct Entry {
+        uint64_t x, y, angle; // the bits of the question
+        double outX, outY;
+    };
+    static constexpr int IndexBits = 12; // 4096 entries, 160 KB: drawings of many block
+                                         // instances still find over two thirds of their turns here
+    std::unique_ptr<Entry[]> m_entries;  // made when first asked
+};
+
+// InsertTransform, with the turn looked up in `turns` when it was worked out before.
+void InsertTransform(const InsertPlacement &placement, double x, double y, double &outX, double &outY,
+                     TurnMemo &turns);
 
 // Grows `into` by the four corners of a block's box as the placement puts them.
 void GrowByPlacedBox(Box &into, const Box &box, const InsertPlacement &placement);

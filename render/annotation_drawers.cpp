@@ -305,9 +305,9 @@ void DrawLeader(DrawContext &ctx, const Leader &leader)
         return;
     }
     DrawBlockInstances(ctx, leader, *canvas, [&](const InsertPlacement &placement) {
-        StartCurveAt(*canvas, InsertedDevicePoint(view, placement, vertices[0].x, vertices[0].y));
+        StartCurveAt(*canvas, InsertedDevicePoint(view, placement, vertices[0].x, vertices[0].y, ctx.turns));
         for (size_t i = 1; i < vertices.size(); ++i)
-            canvas->LineTo(InsertedDevicePoint(view, placement, vertices[i].x, vertices[i].y));
+            canvas->LineTo(InsertedDevicePoint(view, placement, vertices[i].x, vertices[i].y, ctx.turns));
     });
 }
 

@@ -173,14 +173,14 @@ std::span<const DevicePoint> MapBezierPoints(const ViewTransform &view, const Be
 
 std::span<const DevicePoint> MapBezierPointsThroughInsert(const ViewTransform &view, const BezierPointList &list,
                                                           double baseU, double baseV, double factorU, double factorV,
-                                                          double rotation, DevicePointBuffer &buffer)
+                                                          double rotation, DevicePointBuffer &buffer, TurnMemo &turns)
 {
     // Scale, turn and move, as InsertTransform does in the drawing, but in the downward frame.
     const InsertPlacement placement{baseU, baseV, factorU, factorV, -rotation};
     const size_t count = static_cast<size_t>(list.Count());
     for (size_t i = 0; i < count; ++i) {
         double u = 0, v = 0;
-        InsertTransform(placement, list.points[i].u, list.points[i].v, u, v);
+        InsertTransform(placement, list.points[i].u, list.points[i].v, u, v, turns);
         buffer.points[i] = {DeviceRound(u * view.viewScaleX + view.deviceOffsetX),
                             DeviceRound(v * view.viewScaleY + view.deviceOffsetY)};
     }
@@ -191,15 +191,15 @@ std::span<const DevicePoint> MapEllipsePointsThroughInsert(const ViewTransform &
                                                            double centreX, double centreY, double factorU,
                                                            double factorV, double angle, double baseU, double baseV,
                                                            double insertFactorU, double insertFactorV,
-                                                           double insertRotation, DevicePointBuffer &buffer)
+                                                           double insertRotation, DevicePointBuffer &buffer, TurnMemo &turns)
 {
     const InsertPlacement onEllipse{centreX, centreY, factorU, factorV, angle};
     const InsertPlacement throughInsert{baseU, baseV, insertFactorU, insertFactorV, -insertRotation};
     const size_t count = static_cast<size_t>(list.Count());
     for (size_t i = 0; i < count; ++i) {
         double eu = 0, ev = 0, u = 0, v = 0;
-        InsertTransform(onEllipse, list.points[i].u, list.points[i].v, eu, ev);
-        InsertTransform(throughInsert, eu, ev, u, v);
+        InsertTransform(onEllipse, list.points[i].u, list.points[i].v, eu, ev, turns);
+        InsertTransform(throughInsert, eu, ev, u, v, turns);
         buffer.points[i] = {DeviceRound(u * view.viewScaleX + view.deviceOffsetX),
                             DeviceRound(v * view.viewScaleY + view.deviceOffsetY)};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dxf/insert.h"
 #include "render/view_transform.h"
 
 #include <array>
@@ -76,7 +77,7 @@ std::span<const DevicePoint> MapBezierPoints(const ViewTransform &view, const Be
 // the view transform.
 std::span<const DevicePoint> MapBezierPointsThroughInsert(const ViewTransform &view, const BezierPointList &list,
                                                           double baseU, double baseV, double factorU, double factorV,
-                                                          double rotation, DevicePointBuffer &buffer);
+                                                          double rotation, DevicePointBuffer &buffer, TurnMemo &turns);
 
 // Maps a circle of the major radius built about the origin onto an ellipse inside a block and
 // then through an insert. Each point is first scaled by (factorU, factorV), turned by `angle` and
@@ -88,6 +89,6 @@ std::span<const DevicePoint> MapEllipsePointsThroughInsert(const ViewTransform &
                                                            double centreX, double centreY, double factorU,
                                                            double factorV, double angle, double baseU, double baseV,
                                                            double insertFactorU, double insertFactorV,
-                                                           double insertRotation, DevicePointBuffer &buffer);
+                                                           double insertRotation, DevicePointBuffer &buffer, TurnMemo &turns);
 
 } // namespace corvane

@@ -41,10 +41,10 @@ void DrawCircle(DrawContext &ctx, const Circle &circle)
     const BezierPointList list = BuildArcBezier(ArcForm::Radius, cx, -cy, r, 0, 360);
     DevicePointBuffer buffer;
     DrawBlockInstances(ctx, circle, *canvas, [&](const InsertPlacement &placement) {
-        StartCurveAt(*canvas, InsertedDevicePoint(view, placement, cx + r, cy));
+        StartCurveAt(*canvas, InsertedDevicePoint(view, placement, cx + r, cy, ctx.turns));
         canvas->PolyBezierTo(MapBezierPointsThroughInsert(view, list, placement.insertX - view.viewLeft,
                                                           view.viewTop - placement.insertY, placement.scaleX,
-                                                          placement.scaleY, placement.rotation, buffer));
+                                                          placement.scaleY, placement.rotation, buffer, ctx.turns));
     });
 }
 
@@ -82,10 +82,10 @@ void DrawArc(DrawContext &ctx, const Arc1 &arc)
 
     const BezierPointList list = BuildArcBezier(ArcForm::Radius, cx, -cy, r, startDegrees, endDegrees);
     DrawBlockInstances(ctx, arc, *canvas, [&](const InsertPlacement &placement) {
-        StartCurveAt(*canvas, InsertedDevicePoint(view, placement, cx + r * std::cos(s), cy + r * std::sin(s)));
+        StartCurveAt(*canvas, InsertedDevicePoint(view, placement, cx + r * std::cos(s), cy + r * std::sin(s), ctx.turns));
         canvas->PolyBezierTo(MapBezierPointsThroughInsert(view, list, placement.insertX - view.viewLeft,
                                                           view.viewTop - placement.insertY, placement.scaleX,
-                                                          placement.scaleY, placement.rotation, buffer));
+                                                          placement.scaleY, placement.rotation, buffer, ctx.turns));
     });
 }
 

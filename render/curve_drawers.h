@@ -36,7 +36,7 @@ void DrawPointSymbols(Canvas &canvas, int pointMode, double pu, double pv, doubl
 // and go through the insert, so a mirroring insert mirrors them with everything else.
 void AppendVertexChain(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices);
 void AppendPlacedVertexChain(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices,
-                             const InsertPlacement &placement);
+                             const InsertPlacement &placement, TurnMemo &turns);
 
 // Sets the current position where a curve starts: a move, then a line of no length to the same
 // point. The curve's pieces continue from there.

@@ -98,6 +98,8 @@ struct DrawContext {
     // off, worked out when first asked (LearnLayerPens); -1 until then.
     int widestLayerPen = -1;
     int anyLayerOff = -1;
+    // The turns of block points this pass worked out, for the instances placed alike.
+    TurnMemo turns{};
 
     // Called by long loops now and then.
     void CheckCancel() const

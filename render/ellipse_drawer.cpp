@@ -64,13 +64,14 @@ void DrawEllipse(DrawContext &ctx, const Ellipse1 &ellipse)
         // Scaling v by the ratio squeezes the circle; turning by -theta in the downward frame
         // turns it by +theta in the drawing.
         canvas->PolyBezierTo(MapBezierPointsThroughInsert(view, list, cx - view.viewLeft, view.viewTop - cy, 1, ratio,
-                                                          theta, buffer));
+                                                          theta, buffer, ctx.turns));
         return;
     }
 
     DrawBlockInstances(ctx, ellipse, *canvas, [&](const InsertPlacement &placement) {
         double ju = 0, jv = 0;
-        InsertTransform({0, 0, placement.scaleX, placement.scaleY, placement.rotation}, cx + q, cy + s, ju, jv);
+        InsertTransform({0, 0, placement.scaleX, placement.scaleY, placement.rotation}, cx + q, cy + s, ju, jv,
+                        ctx.turns);
         StartCurveAt(*canvas,
                      {DeviceRound((placement.insertX - view.viewLeft + ju) * view.viewScaleX + view.deviceOffsetX),
                       DeviceRound((view.viewTop - placement.insertY - jv) * view.viewScaleY + view.deviceOffsetY)});
@@ -79,7 +80,7 @@ void DrawEllipse(DrawContext &ctx, const Ellipse1 &ellipse)
         canvas->PolyBezierTo(MapEllipsePointsThroughInsert(view, list, cx, cy, 1, -ratio, theta,
                                                            placement.insertX - view.viewLeft,
                                                            view.viewTop - placement.insertY, placement.scaleX,
-                                                           -placement.scaleY, placement.rotation, buffer));
+                                                           -placement.scaleY, placement.rotation, buffer, ctx.turns));
     });
 }
 

@@ -146,7 +146,7 @@ PlacedInstance InstanceCulling::Place(const InsertPlacement &placement) const
     for (const double x : {m_box->minX, m_box->maxX}) {
         for (const double y : {m_box->minY, m_box->maxY}) {
             double px = 0, py = 0;
-            InsertTransform(placement, x, y, px, py);
+            InsertTransform(placement, x, y, px, py, m_ctx.turns);
             placed.Grow(px, py);
         }
     }
@@ -192,7 +192,7 @@ InstanceCulling::Visibility InstanceCulling::Classify(const InsertPlacement &pla
 void InstanceCulling::DrawDot(Canvas &canvas, const InsertPlacement &placement) const
 {
     double x = 0, y = 0;
-    InsertTransform(placement, (m_box->minX + m_box->maxX) / 2, (m_box->minY + m_box->maxY) / 2, x, y);
+    InsertTransform(placement, (m_box->minX + m_box->maxX) / 2, (m_box->minY + m_box->maxY) / 2, x, y, m_ctx.turns);
     const DevicePoint p = m_ctx.view.ToDevice(x, y);
     CanvasStateGuard guard(canvas);
     const Rgb colour = canvas.CurrentPen().colour.value_or(canvas.CurrentBrush().colour);
@@ -270,12 +270,13 @@ bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Inser
     return SetEntityPen(ctx, record, canvas);
 }
 
-DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y)
+DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y,
+                                TurnMemo &turns)
 {
     const double sx = x * placement.scaleX;
     const double sy = y * placement.scaleY;
     double turnedX = 0, turnedY = 0;
-    RotatePointXY(sx, sy, placement.rotation, turnedX, turnedY);
+    turns.Turn(sx, sy, placement.rotation, turnedX, turnedY);
     const float rx = static_cast<float>(turnedX);
     const float ry = static_cast<float>(turnedY);
     return {DeviceRound((placement.insertX - view.viewLeft + rx) * view.viewScaleX + view.deviceOffsetX),

@@ -200,7 +200,8 @@ void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &ca
 
 // Points of a block record placed by an insert, in device pixels. The rotated offsets are kept
 // in single precision, as the block drawers have always placed them.
-DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y);
+DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y,
+                                TurnMemo &turns);
 
 // Calls drawOne(record) for every record of a list in file order, giving a cancelled render a
 // chance to stop every 1024 records.

@@ -145,8 +145,8 @@ void DrawPatternLines(DrawContext &ctx, Canvas &canvas, const Hatch &hatch)
                 });
             }
             for (const auto &[x1, y1, x2, y2] : pieces)
-                PatternPiece(canvas, InsertedDevicePoint(view, placement, x1, y1),
-                             InsertedDevicePoint(view, placement, x2, y2));
+                PatternPiece(canvas, InsertedDevicePoint(view, placement, x1, y1, ctx.turns),
+                             InsertedDevicePoint(view, placement, x2, y2, ctx.turns));
         });
 }
 
@@ -207,7 +207,7 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
         },
         [&](const InsertPlacement &placement) {
             FillLoops(*canvas, hatch,
-                      [&](std::span<const MyPoint> loop) { AppendPlacedVertexChain(view, *canvas, loop, placement); });
+                      [&](std::span<const MyPoint> loop) { AppendPlacedVertexChain(view, *canvas, loop, placement, ctx.turns); });
         });
 }
 
@@ -275,10 +275,10 @@ void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
                 const double sx = xs[k] * placement.scaleX;
                 const double sy = ys[k] * placement.scaleY;
                 double turnedX = 0, turnedY = 0;
-                RotatePointXY(sx, sy, placement.rotation, turnedX, turnedY);
+                ctx.turns.Turn(sx, sy, placement.rotation, turnedX, turnedY);
                 ru[k] = static_cast<float>(turnedX);
                 rv[k] = static_cast<float>(turnedY);
-                d[k] = InsertedDevicePoint(ctx.view, placement, xs[k], ys[k]);
+                d[k] = InsertedDevicePoint(ctx.view, placement, xs[k], ys[k], ctx.turns);
             }
             FillQuad(*canvas, d, rule == CornerRule::TriangleTest && ru[3] == ru[0] && rv[3] == rv[0]);
         });
@@ -321,7 +321,7 @@ void DrawWipeout(DrawContext &ctx, const Wipeout &wipeout)
         },
         [&](const InsertPlacement &placement) {
             for (size_t i = 0; i < d.size(); ++i)
-                d[i] = InsertedDevicePoint(ctx.view, placement, wipeout.outline[i].first, wipeout.outline[i].second);
+                d[i] = InsertedDevicePoint(ctx.view, placement, wipeout.outline[i].first, wipeout.outline[i].second, ctx.turns);
             canvas->Polygon(d);
         });
 }
@@ -360,7 +360,7 @@ void DrawDface(DrawContext &ctx, const Dface &face)
     }
     DrawBlockInstances(ctx, face, *canvas, [&](const InsertPlacement &placement) {
         for (int k = 0; k < 4; ++k)
-            d[k] = InsertedDevicePoint(ctx.view, placement, xs[k], ys[k]);
+            d[k] = InsertedDevicePoint(ctx.view, placement, xs[k], ys[k], ctx.turns);
         Outline(*canvas, d);
     });
 }

@@ -38,8 +38,8 @@ void DrawLine(DrawContext &ctx, const Line &line)
     }
 
     DrawBlockInstances(ctx, line, *canvas, [&](const InsertPlacement &placement) {
-        const DevicePoint end = InsertedDevicePoint(ctx.view, placement, line.x2, line.y2);
-        canvas->MoveTo(InsertedDevicePoint(ctx.view, placement, line.x1, line.y1));
+        const DevicePoint end = InsertedDevicePoint(ctx.view, placement, line.x2, line.y2, ctx.turns);
+        canvas->MoveTo(InsertedDevicePoint(ctx.view, placement, line.x1, line.y1, ctx.turns));
         canvas->LineTo(end);
         canvas->LineTo(end);
     });

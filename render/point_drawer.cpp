@@ -64,7 +64,7 @@ void DrawPoint(DrawContext &ctx, const Point1 &point, double size)
     DrawBlockInstances(ctx, point, *canvas, [&](const InsertPlacement &placement) {
         double ru = 0, rv = 0;
         InsertTransform({0, 0, placement.scaleX, placement.scaleY, placement.rotation}, point.pointX, point.pointY,
-                        ru, rv);
+                        ru, rv, ctx.turns);
         const float u = static_cast<float>(ru);
         const float v = static_cast<float>(rv);
         // The symbol grows with the smaller scale and turns with the insert. A mirroring insert

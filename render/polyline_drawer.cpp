@@ -64,7 +64,7 @@ void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<con
         // A mirroring insert keeps the width.
         if (widthCounts)
             SetPenWidth(*canvas, WidthPen(ctx, width, std::abs(placement.scaleX)));
-        AppendPlacedVertexChain(ctx.view, *canvas, vertices, placement);
+        AppendPlacedVertexChain(ctx.view, *canvas, vertices, placement, ctx.turns);
     });
 }
 
@@ -99,7 +99,7 @@ void AppendVertexChain(const ViewTransform &view, Canvas &canvas, std::span<cons
 }
 
 void AppendPlacedVertexChain(const ViewTransform &view, Canvas &canvas, std::span<const MyPoint> vertices,
-                             const InsertPlacement &placement)
+                             const InsertPlacement &placement, TurnMemo &turns)
 {
     const double baseU = placement.insertX - view.viewLeft;
     const double baseV = view.viewTop - placement.insertY;
@@ -107,7 +107,7 @@ void AppendPlacedVertexChain(const ViewTransform &view, Canvas &canvas, std::spa
     // The block point's offset from the insertion point, in single precision.
     auto offset = [&](const MyPoint &p, float &ru, float &rv) {
         double x = 0, y = 0;
-        InsertTransform(scaleAndTurn, p.x, p.y, x, y);
+        InsertTransform(scaleAndTurn, p.x, p.y, x, y, turns);
         ru = static_cast<float>(x);
         rv = static_cast<float>(y);
     };
@@ -134,7 +134,7 @@ void AppendPlacedVertexChain(const ViewTransform &view, Canvas &canvas, std::spa
         // so a mirroring insert mirrors the arc with everything else.
         const BezierPointList list = BuildArcBezier(ArcForm::Bulge, from.x, -from.y, to.x, -to.y, from.bulge);
         canvas.PolyBezierTo(MapBezierPointsThroughInsert(view, list, baseU, baseV, placement.scaleX,
-                                                         placement.scaleY, placement.rotation, buffer));
+                                                         placement.scaleY, placement.rotation, buffer, turns));
     }
 }
 

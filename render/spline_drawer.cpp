@@ -157,7 +157,7 @@ void DrawSpline(DrawContext &ctx, const Spline &spline)
             return;
         draw([&](const std::pair<double, double> &p) {
             double x = 0, y = 0;
-            InsertTransform(placement, p.first, p.second, x, y);
+            InsertTransform(placement, p.first, p.second, x, y, ctx.turns);
             return ctx.view.ToDevice(x, y);
         });
         stopped = path.stop;

@@ -162,7 +162,7 @@ void DrawText(DrawContext &ctx, const Text1 &t)
         auto place = [&](double x, double y, double &outX, double &outY) {
             InsertPlacement turn = placement;
             turn.insertX = turn.insertY = 0;
-            InsertTransform(turn, x, y, outX, outY);
+            InsertTransform(turn, x, y, outX, outY, ctx.turns);
         };
         double alongX = 0, alongY = 0, upX = 0, upY = 0;
         place(frame.alongX, frame.alongY, alongX, alongY);
@@ -198,7 +198,7 @@ void DrawText(DrawContext &ctx, const Text1 &t)
             font.width = StretchedFontWidth(*canvas, font, shown, pixels);
         }
         double x = 0, y = 0;
-        InsertTransform(placement, anchor.x, anchor.y, x, y);
+        InsertTransform(placement, anchor.x, anchor.y, x, y, ctx.turns);
         SetTextState(*canvas, colour, font, anchor.align);
         canvas->TextOut(ctx.view.ToDevice(x, y), shown);
     };
@@ -273,7 +273,7 @@ void DrawMtextLayout(DrawContext &ctx, Canvas &canvas, const Mtext &m, const Mte
     auto device = [&](double fx, double fy) {
         double x = 0, y = 0;
         layout.ToDrawing(fx, fy, x, y);
-        InsertTransform(placement, x, y, x, y);
+        InsertTransform(placement, x, y, x, y, ctx.turns);
         return view.ToDevice(x, y);
     };
     const bool mirrored = (placement.scaleX < 0) != (placement.scaleY < 0);

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -273,11 +277,6 @@ TEST(InsertPlacement, RotatePointAndTransform)
         const double tolerance = 1e-9 * std::max({1.0, std::abs(c.x), std::abs(c.y)});
         EXPECT_NEAR(RotatePoint(c.x, c.y, c.angle, Axis::X), c.rx, tolerance) << c.x << ',' << c.y;
         EXPECT_NEAR(RotatePoint(c.x, c.y, c.angle, Axis::Y), c.ry, tolerance) << c.x << ',' << c.y;
-        // Both at once are the very same values: block drawers place points by either.
-        double x = 0, y = 0;
-        RotatePointXY(c.x, c.y, c.angle, x, y);
-        EXPECT_EQ(x, RotatePoint(c.x, c.y, c.angle, Axis::X));
-        EXPECT_EQ(y, RotatePoint(c.x, c.y, c.angle, Axis::Y));
     }
 
     // The line (0, 0)-(10, 0) of a block placed at (100, 100), scale 2, rotated 90 degrees.
@@ -290,6 +289,39 @@ TEST(InsertPlacement, RotatePointAndTransform)
     InsertTransform({0, 0, -1, 1, 0}, 4, 3, x, y);
     EXPECT_NEAR(x, -4, 1e-12);
     EXPECT_NEAR(y, 3, 1e-12);
+}
+
+TEST(InsertPlacement, RememberedTurnsAreThoseOfThePolarFormToTheBit)
+{
+    // Block points asked again and again by a few angles, as the instances of blocks placed alike
+    // ask them, with more distinct questions than the memo holds, so that entries are replaced;
+    // and the values at the edges: signed zeros, a far point, infinities and a NaN.
+    // A new memo's first answer, for the question its empty entries look like.
+    std::vector<std::array<double, 3>> questions{{0.0, 0.0, 0.0}};
+    const double angles[] = {0.0, -0.0, 1.5707963267948966, 0.7853981633974483, 3.0};
+    for (int i = 0; i < 3000; ++i)
+        for (const double angle : angles)
+            questions.push_back({(i % 97) * 0.37 - 11, (i % 89) * -1.3 + 4, angle});
+    for (const double edge : {0.0, -0.0, 1e308, -1e40, HUGE_VAL, -HUGE_VAL, std::nan("")})
+        for (const double angle : angles)
+            questions.push_back({edge, -0.0, angle}), questions.push_back({2.5, edge, angle});
+    const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    TurnMemo turns;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &[x, y, angle] : questions) {
+            double tx = 0, ty = 0;
+            turns.Turn(x, y, angle, tx, ty);
+            ASSERT_EQ(bits(tx), bits(RotatePoint(x, y, angle, Axis::X))) << x << ',' << y << ',' << angle;
+            ASSERT_EQ(bits(ty), bits(RotatePoint(x, y, angle, Axis::Y))) << x << ',' << y << ',' << angle;
+        }
+    }
+    // Through a placement too, the turn is the one InsertTransform works out.
+    const InsertPlacement placement{100, -7, 1.5, -0.5, 0.3};
+    double x = 0, y = 0, mx = 0, my = 0;
+    InsertTransform(placement, 3, 4, x, y);
+    InsertTransform(placement, 3, 4, mx, my, turns);
+    EXPECT_EQ(bits(mx), bits(x));
+    EXPECT_EQ(bits(my), bits(y));
 }
 
 TEST(BlockCopy, LinesTaggedWithTheEnclosingBlockAndShiftedByItsBase)

@@ -155,10 +155,11 @@ TEST(ArcBezier, MappingThroughTheViewAndThroughAnInsert)
     // units to the left of the insertion point.
     const BezierPointList block = BuildArcBezier(ArcForm::Radius, 0, 0, 1, 0, 90);
     const ViewTransform tenfold = test::ScaledView(0, 0, 10);
-    EXPECT_EQ(mapped(MapBezierPointsThroughInsert(tenfold, block, 10, 20, 2, 2, std::numbers::pi / 2, buffer)),
+    TurnMemo turns;
+    EXPECT_EQ(mapped(MapBezierPointsThroughInsert(tenfold, block, 10, 20, 2, 2, std::numbers::pi / 2, buffer, turns)),
               (Points{{89, 180}, {80, 189}, {80, 200}}));
     // Unequal scales stretch the arc frame's axes before the turn.
-    EXPECT_EQ(mapped(MapBezierPointsThroughInsert(tenfold, block, 10, 20, 2, 1, 0, buffer)),
+    EXPECT_EQ(mapped(MapBezierPointsThroughInsert(tenfold, block, 10, 20, 2, 1, 0, buffer, turns)),
               (Points{{120, 194}, {111, 190}, {100, 190}}));
 }
 
@@ -171,10 +172,11 @@ TEST(ArcBezier, EllipseMappingWithAPlainInsertMatchesTheDirectOne)
     const ViewTransform view = test::ScaledView(-10, 10, 13);
     const double theta = std::numbers::pi / 6;
     DevicePointBuffer a, b;
+    TurnMemo turns;
     const auto direct =
-        MapBezierPointsThroughInsert(view, circle, 3 - view.viewLeft, view.viewTop - 2, 1, 0.4, theta, a);
+        MapBezierPointsThroughInsert(view, circle, 3 - view.viewLeft, view.viewTop - 2, 1, 0.4, theta, a, turns);
     const auto throughInsert = MapEllipsePointsThroughInsert(view, circle, 3, 2, 1, -0.4, theta, -view.viewLeft,
-                                                             view.viewTop, 1, -1, 0, b);
+                                                             view.viewTop, 1, -1, 0, b, turns);
     ASSERT_EQ(direct.size(), 12u);
     EXPECT_TRUE(std::equal(direct.begin(), direct.end(), throughInsert.begin(), throughInsert.end()));
 }
