@@ -21,6 +21,16 @@ DxfReader::DxfReader(std::string_view text, std::string fileName)
     while (m_end > 0 && !IsLineBreak(static_cast<unsigned char>(m_text[m_end - 1])))
         --m_end;
     m_nextCheck = ProgressStride;
+    // A line that starts before the last run of characters other than line breaks ends at a
+    // break before that run, and the run is a line of its own: two lines are left from there, and
+    // HasPair need not look for the line's end.
+    size_t runEnd = m_end;
+    while (runEnd > 0 && IsLineBreak(static_cast<unsigned char>(m_text[runEnd - 1])))
+        --runEnd;
+    size_t runStart = runEnd;
+    while (runStart > 0 && !IsLineBreak(static_cast<unsigned char>(m_text[runStart - 1])))
+        --runStart;
+    m_pairSureBefore = runEnd == 0 ? 0 : runStart;
     // A file whose first line ends in LF CR was written with that pair as its line end: read so,
     // every line would be followed by an empty one and no pair would line up.
     const size_t firstBreak = m_text.find_first_of("\r\n");
@@ -68,6 +78,8 @@ bool DxfReader::NextLine(size_t &pos, std::string_view &line) const
 
 bool DxfReader::HasPair() const
 {
+    if (m_pos < m_pairSureBefore)
+        return true;
     if (m_pos >= m_end)
         return false;
     return AfterLineEnd(LineEnd(m_pos)) < m_end;

@@ -154,6 +154,7 @@ private:
     std::string m_fileName;
     TextDecoder m_textDecoder;
     size_t m_end = 0; // just after the last line end; text beyond is not a line
+    size_t m_pairSureBefore = 0; // a line starting before this is followed by another whole one
     size_t m_pos = 0;
     long m_line = 0;
     bool m_lfCrLineEnds = false;

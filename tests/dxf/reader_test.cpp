@@ -92,6 +92,32 @@ TEST(DxfReaderPairs, ReadingPastTheEndIsATruncationError)
     }
 }
 
+TEST(DxfReaderPairs, HasPairExactlyWhenAPairCanBeReadFromAnyOffset)
+{
+    // From every offset, line starts or not, HasPair answers whether ReadPair finds a whole pair
+    // there, in texts whose last lines end in every way: the answer near the end is the one
+    // that matters, where a pair is one line short.
+    const std::string texts[] = {
+        "0\nA\n",           "0\nA\n\n\n",        "0\r\nA\r\n\r\n",      "0\n\rA\n\rB\n\r",
+        "0\nA\n\r8\n",      "\n\n\n",             "x",                   "0\nA",
+        "  \n \n",          "0\n\r\n",            "5\nlong value\n0\n", "\r\r\nx\n\n",
+    };
+    for (const std::string &text : texts) {
+        for (size_t offset = 0; offset <= text.size(); ++offset) {
+            DxfReader reader(text, "t.dxf");
+            reader.Seek({offset, 0});
+            const bool hasPair = reader.HasPair();
+            bool read = true;
+            try {
+                reader.ReadPair();
+            } catch (const DxfException &) {
+                read = false;
+            }
+            EXPECT_EQ(hasPair, read) << testing::PrintToString(text) << " from " << offset;
+        }
+    }
+}
+
 TEST(DxfReaderNumbers, ConversionsFollowTheSeparator)
 {
     struct Case {
