@@ -89,6 +89,17 @@ void DxfReader::ReadPair()
 {
     m_previous = {m_pos, m_line};
     m_canStepBack = true;
+    if (m_pos == m_steppedBack.offset) {
+        // The pair stepped back from, read again: every record's first pair is.
+        m_code = m_steppedBack.code;
+        m_value = m_steppedBack.value;
+        m_groupCode = m_steppedBack.groupCode;
+        m_pos = m_steppedBack.next;
+        m_line += 2;
+        if (m_pos >= m_nextCheck)
+            ReportProgress();
+        return;
+    }
     size_t pos = m_pos;
     if (!NextLine(pos, m_code)) {
         m_code = {};
@@ -112,6 +123,9 @@ void DxfReader::ReadPair()
 void DxfReader::StepBack()
 {
     if (m_canStepBack) {
+        // Only a pair read whole moved the reader on.
+        if (m_pos != m_previous.offset)
+            m_steppedBack = {m_previous.offset, m_pos, m_code, m_value, m_groupCode};
         m_pos = m_previous.offset;
         m_line = m_previous.line;
         m_canStepBack = false;

@@ -160,6 +160,15 @@ private:
     bool m_lfCrLineEnds = false;
     ReaderPosition m_previous;
     bool m_canStepBack = false;
+    // The last pair stepped back from: the text never changes, so it is the pair at `offset`
+    // whenever the reader stands there again.
+    struct SteppedBack {
+        size_t offset = static_cast<size_t>(-1);
+        size_t next = 0;
+        std::string_view code;
+        std::string_view value;
+        int groupCode = -1;
+    } m_steppedBack;
     std::string_view m_code;
     std::string_view m_value;
     int m_groupCode = -1;

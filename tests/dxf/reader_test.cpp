@@ -74,6 +74,27 @@ TEST(DxfReaderPairs, StepBackReturnsToThePairJustRead)
     reader.ReadPair();
     EXPECT_EQ(reader.Value(), "A");
     EXPECT_EQ(reader.Position().line, 4);
+    // Stepped back onto and sought again, a pair reads as it did the first time.
+    reader.ReadPair();
+    reader.StepBack();
+    reader.Seek({0, 0});
+    reader.ReadPair();
+    EXPECT_EQ(reader.Value(), "LINE");
+    reader.Seek({11, 4});
+    reader.ReadPair();
+    EXPECT_EQ(reader.Code(), "0");
+    EXPECT_EQ(reader.Value(), "EOF");
+    EXPECT_EQ(reader.GroupCode(), 0);
+    EXPECT_EQ(reader.Position().offset, 17u);
+    EXPECT_EQ(reader.Position().line, 6);
+
+    // A pair that stopped the load half read is no pair to step back onto: reading it again
+    // stops the load again.
+    DxfReader truncated("0\nLINE\n8\n", "t.dxf");
+    truncated.ReadPair();
+    EXPECT_THROW(truncated.ReadPair(), DxfException);
+    truncated.StepBack();
+    EXPECT_THROW(truncated.ReadPair(), DxfException);
 }
 
 TEST(DxfReaderPairs, ReadingPastTheEndIsATruncationError)
