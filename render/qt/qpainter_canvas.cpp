@@ -151,6 +151,9 @@ void QPainterCanvas::SetPatternScale(double scale)
 {
     FlushPolyline();
     m_patternScale = scale > 0 ? scale : 0;
+    // The pens made so far have their dashes scaled by the old factor.
+    m_madePenCount = 0;
+    m_nextMadePen = 0;
     ApplyPen(CurrentPen());
     ApplyBrush(CurrentBrush());
 }
@@ -196,7 +199,8 @@ void QPainterCanvas::DoPenChanged(const Pen &pen)
 
 void QPainterCanvas::DoBrushChanged(const Brush &brush)
 {
-    if (brush == m_appliedBrush)
+    // Hollow brushes paint nothing whatever their colour.
+    if (brush == m_appliedBrush || (brush.style == BrushStyle::Hollow && m_appliedBrush.style == BrushStyle::Hollow))
         return;
     FlushPolyline();
     ApplyBrush(brush);
@@ -211,6 +215,34 @@ void QPainterCanvas::DoFontChanged(const FontDesc &font)
 void QPainterCanvas::ApplyPen(const Pen &pen)
 {
     m_appliedPen = pen;
+    for (size_t i = 0; i < m_madePenCount; ++i) {
+        if (m_madePens[i].pen == pen) {
+            m_qpen = m_madePens[i].qpen;
+            m_curvePen = m_madePens[i].curvePen;
+            m_cosmeticPen = m_madePens[i].cosmetic;
+            return;
+        }
+    }
+    MakePen(pen);
+    m_madePens[m_nextMadePen] = {pen, m_qpen, m_curvePen, m_cosmeticPen};
+    m_nextMadePen = (m_nextMadePen + 1) % m_madePens.size();
+    m_madePenCount = std::min(m_madePenCount + 1, m_madePens.size());
+}
+
+void QPainterCanvas::MakePen(const Pen &pen)
+{
+    MakeStrokePen(pen);
+    // Aliased flat-capped curves lose the pixel at whichever end lies at the larger coordinate,
+    // which can be the start point and then leaves a gap after a line ending there. Square caps
+    // cover both end points; a solid curve drawing its end point, which the next line or curve
+    // starts on anyway, changes nothing. Dashed curves keep flat caps for exact dash lengths.
+    m_curvePen = m_qpen;
+    if (m_cosmeticPen && m_curvePen.style() == Qt::SolidLine && !m_vectorDevice)
+        m_curvePen.setCapStyle(Qt::SquareCap);
+}
+
+void QPainterCanvas::MakeStrokePen(const Pen &pen)
+{
     if (!pen.colour) {
         m_qpen = QPen(Qt::NoPen);
         m_cosmeticPen = false;
@@ -391,14 +423,7 @@ void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoin
     QPainterPath path(ToQPointF(from, offset));
     for (size_t i = 0; i + 2 < points.size(); i += 3)
         path.cubicTo(ToQPointF(points[i], offset), ToQPointF(points[i + 1], offset), ToQPointF(points[i + 2], offset));
-    // Aliased flat-capped curves lose the pixel at whichever end lies at the larger coordinate,
-    // which can be the start point and then leaves a gap after a line ending there. Square caps
-    // cover both end points; a solid curve drawing its end point, which the next line or curve
-    // starts on anyway, changes nothing. Dashed curves keep flat caps for exact dash lengths.
-    QPen pen = m_qpen;
-    if (m_cosmeticPen && pen.style() == Qt::SolidLine && !m_vectorDevice)
-        pen.setCapStyle(Qt::SquareCap);
-    m_painter.strokePath(path, pen);
+    m_painter.strokePath(path, m_curvePen);
 }
 
 void QPainterCanvas::DoEllipse(const DeviceRect &box)
@@ -518,7 +543,11 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
     if (m_textScaleX != 1.0)
         m_painter.scale(m_textScaleX, 1.0);
     m_painter.setFont(m_qfont);
-    m_painter.setPen(ToQColor(CurrentTextColour()));
+    if (m_textPenColour != CurrentTextColour()) {
+        m_textPenColour = CurrentTextColour();
+        m_textPen = QPen(ToQColor(*m_textPenColour));
+    }
+    m_painter.setPen(m_textPen);
     m_painter.drawText(QPointF(x, y), text);
     m_painter.restore();
 }

@@ -10,6 +10,7 @@
 #include <QPolygonF>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 class QPaintDevice;
@@ -68,6 +69,8 @@ protected:
 
 private:
     void ApplyPen(const Pen &pen);
+    void MakePen(const Pen &pen);
+    void MakeStrokePen(const Pen &pen);
     void ApplyBrush(const Brush &brush);
     void ApplyFont(const FontDesc &font);
 
@@ -88,7 +91,22 @@ private:
     Pen m_appliedPen;     // what m_qpen was made from
     Brush m_appliedBrush; // what m_qbrush was made from
     QPen m_qpen{Qt::NoPen};
+    QPen m_curvePen{Qt::NoPen}; // m_qpen as curves are stroked with it
     bool m_cosmeticPen = true; // 1 pixel wide, drawn with the end-point rule of DoLineTo
+    // The Qt pens made lately, with what they were made from: the entities of a few layers take
+    // turns, and making a pen costs allocations that taking a made one does not.
+    struct MadePen {
+        Pen pen;
+        QPen qpen;
+        QPen curvePen;
+        bool cosmetic = false;
+    };
+    std::array<MadePen, 8> m_madePens;
+    size_t m_madePenCount = 0;
+    size_t m_nextMadePen = 0;
+    // The pen text is drawn with, and the colour it has.
+    QPen m_textPen;
+    std::optional<Rgb> m_textPenColour;
     QBrush m_qbrush;
     QFont m_qfont;
     double m_textScaleX = 1.0; // horizontal stretch that gives the requested average width

@@ -196,14 +196,16 @@ TEST(EntityList, RecordsStayInPlaceAndMoveOverWholeAcrossChunks)
             ASSERT_EQ(to.Size(), kept + moved);
             EXPECT_TRUE(from.IsEmpty());
             EXPECT_FALSE(from.HasCursor());
-            if (kept > 0)
+            if (kept > 0) {
                 EXPECT_EQ(first, &to[0]) << "records already held never move";
+            }
             for (size_t i = 0; i < to.Size(); ++i) {
                 EXPECT_EQ(to[i].order, i);
                 EXPECT_EQ(to[i].text, (i < kept ? "t" + std::to_string(i) : "f" + std::to_string(i - kept)));
             }
-            if (moved > 0)
+            if (moved > 0) {
                 EXPECT_EQ(to.CursorIndex(), kept + moved - 1) << "the cursor ends on the last record moved";
+            }
 
             const EntityList<Counted> copy = to;
             ASSERT_EQ(copy.Size(), to.Size());

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -247,6 +248,65 @@ TEST(QPainterCanvasLines, DrawsWithThePenAndBrushCurrentAtEachCall)
     EXPECT_EQ(InkCount(image, QRect(0, 5, 20, 1)), 0) << "a pen without colour draws nothing";
     EXPECT_EQ(image.pixel(2, 10), ToQRgb(Green));
     EXPECT_EQ(image.pixel(12, 10), ToQRgb(Red));
+}
+
+FontDesc TextFont();
+
+TEST(QPainterCanvasLines, PensAndBrushesTakenAgainDrawAsNewlyMadeOnes)
+{
+    // Two pens taken in turn, then ten (more than the canvas keeps made) and the first two
+    // again, each drawing a line and a curve; twice over, the second round at another pattern
+    // scale; between them brushes that differ only in a colour nothing shows, and texts of
+    // changing colours. One canvas draws it all; the same steps drawn each by a canvas of its
+    // own, which has made nothing before, paint the same.
+    const PenStyle styles[] = {PenStyle::Solid, PenStyle::Dash, PenStyle::Dot, PenStyle::DashDot};
+    const int order[] = {0, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1};
+    const size_t roundSteps = std::size(order);
+    std::vector<std::function<void(Canvas &)>> steps;
+    for (int round = 0; round < 2; ++round) {
+        for (const int i : order) {
+            const int y = 4 + static_cast<int>(steps.size()) * 5;
+            steps.push_back([=](Canvas &canvas) {
+                const Rgb colour{static_cast<uint8_t>(20 * i), static_cast<uint8_t>(200 - 15 * i), 90};
+                canvas.SetPen(i == 9 ? Pen{std::nullopt} : SolidPen(colour, i % 3 == 2 ? 3 : 1, styles[i % 4]));
+                canvas.SetBrush(Brush{colour, BrushStyle::Hollow});
+                canvas.MoveTo({2, y});
+                canvas.LineTo({150, y + 2});
+                const DevicePoint curve[] = {{180, y - 4}, {200, y + 4}, {230, y}};
+                canvas.MoveTo({160, y});
+                canvas.PolyBezierTo(curve);
+                if (i % 4 == 0) {
+                    canvas.SetBrush(Brush{Green, BrushStyle::Solid});
+                    canvas.Ellipse({240, y - 3, 250, y + 3});
+                }
+                canvas.SetTextColour(colour);
+                canvas.TextOut({260, y - 4}, "H");
+            });
+        }
+    }
+    const auto paint = [&](bool canvasPerStep) {
+        QImage image(300, 150, QImage::Format_RGB888);
+        image.fill(Qt::white);
+        std::optional<QPainterCanvas> canvas;
+        for (size_t step = 0; step < steps.size(); ++step) {
+            if (canvasPerStep || step == 0) {
+                canvas.reset();
+                canvas.emplace(&image, Antialiasing::Off);
+                canvas->SetFont(TextFont());
+                if (step >= roundSteps)
+                    canvas->SetPatternScale(2);
+            } else if (step == roundSteps) {
+                canvas->SetPatternScale(2);
+            }
+            steps[step](*canvas);
+        }
+        canvas.reset();
+        return image;
+    };
+    const QImage once = paint(false);
+    const QImage each = paint(true);
+    EXPECT_EQ(InkColours(once).size(), 11u) << "nine pens, the ellipses' green, the text of the pen of no colour";
+    EXPECT_TRUE(once == each);
 }
 
 TEST(QPainterCanvasShapes, EllipseCoversItsBoxExceptTheRightAndBottomEdges)
