@@ -32,7 +32,7 @@ void InsertTransform(const InsertPlacement &placement, double x, double y, doubl
 // Point turns worked out lately, remembered by the point and the angle. The instances of a block
 // placed alike (the same scale and turn) turn the very same block points, and each turn by the
 // polar form costs a square root, an arc cosine, a sine and a cosine; a remembered one is looked
-// up. Hit or miss, the coordinates are those RotatePointXY gives, to the bit. Not to be shared
+// up. Hit or miss, the coordinates are those RotatePoint gives, to the bit. Not to be shared
 // between threads: every drawing pass keeps its own.
 class TurnMemo {
 public:
