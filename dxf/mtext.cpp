@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace corvane {
 
@@ -45,6 +46,15 @@ double DirectionAngle(double x, double y)
 
 namespace {
 
+// A 1070 value read as a real, as the integer it stands for: values beyond an integer's range
+// take its nearest end, and "nan" is 0.
+int32_t WholeValue(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
+
 // The column description older writers keep in the extended data of the first column's MTEXT:
 // "ACAD_MTEXT_COLUMN_INFO_BEGIN", then pairs of a 1070 naming a group and the group's value
 // (1070 or 1040), up to "..._END"; and "ACAD_MTEXT_DEFINED_HEIGHT_BEGIN" with the frame height.
@@ -66,7 +76,7 @@ public:
         const double value = r.ValueDoubleOr(0);
         if (m_group == 0) {
             if (code == 1070)
-                m_group = static_cast<int>(value);
+                m_group = WholeValue(value);
             return;
         }
         if (m_section == Section::DefinedHeight) {
@@ -76,8 +86,8 @@ public:
             return;
         }
         switch (m_group) {
-        case 75: m.columnType = static_cast<MtextColumns>(static_cast<int32_t>(value)); break;
-        case 76: m.columnCount = static_cast<int32_t>(value); break;
+        case 75: m.columnType = static_cast<MtextColumns>(WholeValue(value)); break;
+        case 76: m.columnCount = WholeValue(value); break;
         case 79: m.columnAutoHeight = value != 0; break;
         case 48: m.columnWidth = value; break;
         case 49: m.columnGutter = value; break;
