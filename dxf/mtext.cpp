@@ -5,6 +5,7 @@
 #include "dxf/parse_state.h"
 #include "dxf/text.h"
 #include "dxf/dxf_reader.h"
+#include "dxf/numbers.h"
 #include "dxf/text_layout.h"
 
 #include <algorithm>
@@ -46,13 +47,10 @@ double DirectionAngle(double x, double y)
 
 namespace {
 
-// A 1070 value read as a real, as the integer it stands for: values beyond an integer's range
-// take its nearest end, and "nan" is 0.
+// A 1070 value read as a real, as the integer it stands for.
 int32_t WholeValue(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    return static_cast<int32_t>(WholeWithin(value, INT32_MIN, INT32_MAX));
 }
 
 // The column description older writers keep in the extended data of the first column's MTEXT:

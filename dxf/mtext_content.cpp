@@ -1,5 +1,6 @@
 #include "dxf/mtext_content.h"
 
+#include "dxf/numbers.h"
 #include "dxf/text_codes.h"
 
 #include <algorithm>
@@ -19,15 +20,6 @@ double LeadingNumber(std::string_view text)
 {
     const std::string copy(text);
     return std::strtod(copy.c_str(), nullptr);
-}
-
-// The whole part of a colour code's number, held within [low, high]: a number beyond them is
-// the nearest bound, and "nan" is 0.
-int64_t WholeWithin(double value, double low, double high)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int64_t>(std::trunc(std::clamp(value, low, high)));
 }
 
 // A colour of "\c": blue in the high byte, red in the low, as the format stores inline true

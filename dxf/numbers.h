@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +14,15 @@ bool ParseDouble(std::string_view text, char decimalSeparator, double &out);
 bool ParseInt(std::string_view text, int32_t &out);
 // DXF flags are integers: 0 is false and any other value true.
 bool ParseBool(std::string_view text, bool &out);
+
+// The whole part of a number read as a real where an integer was meant, held within [low, high]:
+// a number beyond them is the nearest bound, and NaN is 0.
+inline int64_t WholeWithin(double value, double low, double high)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int64_t>(std::trunc(std::clamp(value, low, high)));
+}
 
 // The numeric value of a group code written in its canonical form ("10", not "010" or "+10"),
 // or -1. Two codes compare equal as text exactly when their values compare equal here, which
