@@ -95,27 +95,24 @@ void DxfReader::ReadPair()
         m_value = m_steppedBack.value;
         m_groupCode = m_steppedBack.groupCode;
         m_pos = m_steppedBack.next;
-        m_line += 2;
-        if (m_pos >= m_nextCheck)
-            ReportProgress();
-        return;
-    }
-    size_t pos = m_pos;
-    if (!NextLine(pos, m_code)) {
-        m_code = {};
-        m_value = {};
-        m_groupCode = -1;
-        Fail(DxfErrorKind::Truncated, "the file ends where a group code was expected");
-    }
-    if (!NextLine(pos, m_value)) {
-        m_value = {};
+    } else {
+        size_t pos = m_pos;
+        if (!NextLine(pos, m_code)) {
+            m_code = {};
+            m_value = {};
+            m_groupCode = -1;
+            Fail(DxfErrorKind::Truncated, "the file ends where a group code was expected");
+        }
+        if (!NextLine(pos, m_value)) {
+            m_value = {};
+            m_groupCode = CanonicalGroupCode(m_code);
+            ++m_line;
+            Fail(DxfErrorKind::Truncated, "the file ends where the value of this group was expected");
+        }
+        m_pos = pos;
         m_groupCode = CanonicalGroupCode(m_code);
-        ++m_line;
-        Fail(DxfErrorKind::Truncated, "the file ends where the value of this group was expected");
     }
-    m_pos = pos;
     m_line += 2;
-    m_groupCode = CanonicalGroupCode(m_code);
     if (m_pos >= m_nextCheck)
         ReportProgress();
 }

@@ -270,17 +270,23 @@ bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Inser
     return SetEntityPen(ctx, record, canvas);
 }
 
+PlacedOffset TurnedOffset(const InsertPlacement &placement, double x, double y, TurnMemo &turns)
+{
+    double turnedX = 0, turnedY = 0;
+    turns.Turn(x * placement.scaleX, y * placement.scaleY, placement.rotation, turnedX, turnedY);
+    return {static_cast<float>(turnedX), static_cast<float>(turnedY)};
+}
+
+DevicePoint OffsetDevicePoint(const ViewTransform &view, const InsertPlacement &placement, PlacedOffset offset)
+{
+    return {DeviceRound((placement.insertX - view.viewLeft + offset.x) * view.viewScaleX + view.deviceOffsetX),
+            DeviceRound((view.viewTop - placement.insertY - offset.y) * view.viewScaleY + view.deviceOffsetY)};
+}
+
 DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y,
                                 TurnMemo &turns)
 {
-    const double sx = x * placement.scaleX;
-    const double sy = y * placement.scaleY;
-    double turnedX = 0, turnedY = 0;
-    turns.Turn(sx, sy, placement.rotation, turnedX, turnedY);
-    const float rx = static_cast<float>(turnedX);
-    const float ry = static_cast<float>(turnedY);
-    return {DeviceRound((placement.insertX - view.viewLeft + rx) * view.viewScaleX + view.deviceOffsetX),
-            DeviceRound((view.viewTop - placement.insertY - ry) * view.viewScaleY + view.deviceOffsetY)};
+    return OffsetDevicePoint(view, placement, TurnedOffset(placement, x, y, turns));
 }
 
 } // namespace corvane

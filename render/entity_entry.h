@@ -198,8 +198,16 @@ void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &ca
         draw, InstancePrepare::EntityPen);
 }
 
-// Points of a block record placed by an insert, in device pixels. The rotated offsets are kept
-// in single precision, as the block drawers have always placed them.
+// A block point scaled and turned by an insert, relative to the insertion point, kept in single
+// precision, as the block drawers have always placed them.
+struct PlacedOffset {
+    float x = 0;
+    float y = 0;
+};
+PlacedOffset TurnedOffset(const InsertPlacement &placement, double x, double y, TurnMemo &turns);
+// The device pixel of such an offset from the insertion point.
+DevicePoint OffsetDevicePoint(const ViewTransform &view, const InsertPlacement &placement, PlacedOffset offset);
+// Points of a block record placed by an insert, in device pixels: the two above in one.
 DevicePoint InsertedDevicePoint(const ViewTransform &view, const InsertPlacement &placement, double x, double y,
                                 TurnMemo &turns);
 

@@ -269,18 +269,14 @@ void DrawQuad(DrawContext &ctx, const Solid &q, CornerRule rule)
         [&](const InsertPlacement &placement) {
             // The triangle test compares the placed corners, in the single precision they are
             // placed with.
-            float ru[4], rv[4];
+            PlacedOffset offsets[4];
             std::array<DevicePoint, 4> d;
             for (int k = 0; k < 4; ++k) {
-                const double sx = xs[k] * placement.scaleX;
-                const double sy = ys[k] * placement.scaleY;
-                double turnedX = 0, turnedY = 0;
-                ctx.turns.Turn(sx, sy, placement.rotation, turnedX, turnedY);
-                ru[k] = static_cast<float>(turnedX);
-                rv[k] = static_cast<float>(turnedY);
-                d[k] = InsertedDevicePoint(ctx.view, placement, xs[k], ys[k], ctx.turns);
+                offsets[k] = TurnedOffset(placement, xs[k], ys[k], ctx.turns);
+                d[k] = OffsetDevicePoint(ctx.view, placement, offsets[k]);
             }
-            FillQuad(*canvas, d, rule == CornerRule::TriangleTest && ru[3] == ru[0] && rv[3] == rv[0]);
+            FillQuad(*canvas, d,
+                     rule == CornerRule::TriangleTest && offsets[3].x == offsets[0].x && offsets[3].y == offsets[0].y);
         });
 }
 

@@ -224,14 +224,6 @@ void QPainterCanvas::ApplyPen(const Pen &pen)
         }
     }
     MakePen(pen);
-    m_madePens[m_nextMadePen] = {pen, m_qpen, m_curvePen, m_cosmeticPen};
-    m_nextMadePen = (m_nextMadePen + 1) % m_madePens.size();
-    m_madePenCount = std::min(m_madePenCount + 1, m_madePens.size());
-}
-
-void QPainterCanvas::MakePen(const Pen &pen)
-{
-    MakeStrokePen(pen);
     // Aliased flat-capped curves lose the pixel at whichever end lies at the larger coordinate,
     // which can be the start point and then leaves a gap after a line ending there. Square caps
     // cover both end points; a solid curve drawing its end point, which the next line or curve
@@ -239,9 +231,12 @@ void QPainterCanvas::MakePen(const Pen &pen)
     m_curvePen = m_qpen;
     if (m_cosmeticPen && m_curvePen.style() == Qt::SolidLine && !m_vectorDevice)
         m_curvePen.setCapStyle(Qt::SquareCap);
+    m_madePens[m_nextMadePen] = {pen, m_qpen, m_curvePen, m_cosmeticPen};
+    m_nextMadePen = (m_nextMadePen + 1) % m_madePens.size();
+    m_madePenCount = std::min(m_madePenCount + 1, m_madePens.size());
 }
 
-void QPainterCanvas::MakeStrokePen(const Pen &pen)
+void QPainterCanvas::MakePen(const Pen &pen)
 {
     if (!pen.colour) {
         m_qpen = QPen(Qt::NoPen);

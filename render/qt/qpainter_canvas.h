@@ -69,8 +69,8 @@ protected:
 
 private:
     void ApplyPen(const Pen &pen);
+    // Makes m_qpen and m_cosmeticPen for `pen`.
     void MakePen(const Pen &pen);
-    void MakeStrokePen(const Pen &pen);
     void ApplyBrush(const Brush &brush);
     void ApplyFont(const FontDesc &font);
 
