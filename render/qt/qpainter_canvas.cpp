@@ -115,6 +115,51 @@ QString BareFamily(const QString &family)
     return family;
 }
 
+// Whether a character is drawn as its own glyph, advancing by the glyph's width, by GDI and by
+// Qt's shaping alike (ligatures aside): a Latin one or one common to all scripts, and no mark,
+// control or invisible format character.
+bool PlainCharacter(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return false;
+    default:
+        break;
+    }
+    const QChar::Script script = c.script();
+    return (script == QChar::Script_Latin || script == QChar::Script_Common) &&
+           c != QChar::ObjectReplacementCharacter;
+}
+
+// Qt's 26.6 fixed point, which cuts toward zero.
+double Fixed(double v)
+{
+    return static_cast<double>(static_cast<int>(v * 64)) / 64;
+}
+
+// Beyond this many pixels Fixed would overflow: drawText draws a text that starts so far from
+// its reference point.
+constexpr double PlainReach = 1 << 24;
+
+// The area, in square pixels, from which Qt's raster engine fills glyphs as outlines instead of
+// taking them from its glyph cache: the square of its largest cached glyph size.
+const double MaxCachedGlyphArea = [] {
+    const int size = qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE");
+    return std::pow(size != 0 ? size : 64, 2);
+}();
+
+// Longer texts are left to Qt, which shapes them in pieces.
+constexpr qsizetype PlainLength = 256;
+
 } // namespace
 
 QPainterCanvas::QPainterCanvas(QPaintDevice *device, Antialiasing antialiasing)
@@ -330,6 +375,7 @@ void QPainterCanvas::ApplyFont(const FontDesc &desc)
             m_textScaleX = desc.width / average;
     }
     m_qfont = font;
+    m_rawFont.reset();
 }
 
 double QPainterCanvas::StrokeOffset() const
@@ -511,6 +557,8 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
         return;
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const QFontMetricsF metrics = Metrics(m_qfont);
+    const std::optional<PlainText> plain = PlainGlyphs(text);
+    const auto advance = [&] { return plain ? plain->advance : metrics.horizontalAdvance(text); };
 
     // The alignment offsets, in the frame of the text before it is stretched and turned.
     // TextAlignCenter contains the bit of TextAlignRight, and TextAlignBaseline that of
@@ -518,9 +566,9 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
     const uint32_t align = CurrentTextAlign();
     double x = 0.0;
     if ((align & TextAlignHorizontalMask) == TextAlignCenter)
-        x = -metrics.horizontalAdvance(text) / 2.0;
+        x = -advance() / 2.0;
     else if ((align & TextAlignHorizontalMask) == TextAlignRight)
-        x = -metrics.horizontalAdvance(text);
+        x = -advance();
     double y = metrics.ascent(); // top
     if ((align & TextAlignVerticalMask) == TextAlignBaseline)
         y = 0.0;
@@ -543,7 +591,8 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
         m_textPen = QPen(ToQColor(*m_textPenColour));
     }
     m_painter.setPen(m_textPen);
-    m_painter.drawText(QPointF(x, y), text);
+    if (!plain || std::abs(x) >= PlainReach || !DrawPlainGlyphs(QPointF(x, y), plain->run))
+        m_painter.drawText(QPointF(x, y), text);
     m_painter.restore();
 }
 
@@ -551,8 +600,54 @@ DeviceSize QPainterCanvas::DoTextExtent(std::string_view utf8)
 {
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const QFontMetricsF metrics = Metrics(m_qfont);
-    return {static_cast<int>(std::lround(metrics.horizontalAdvance(text) * m_textScaleX)),
+    const std::optional<PlainText> plain = PlainGlyphs(text);
+    const double advance = plain ? plain->advance : metrics.horizontalAdvance(text);
+    return {static_cast<int>(std::lround(advance * m_textScaleX)),
             static_cast<int>(std::lround(metrics.ascent() + metrics.descent()))};
+}
+
+std::optional<QPainterCanvas::PlainText> QPainterCanvas::PlainGlyphs(const QString &text)
+{
+    // Vector devices keep text as text, which drawText gives them and glyph runs do not; Qt
+    // draws underlines and strike-outs with the text.
+    if (m_vectorDevice || text.size() > PlainLength || m_qfont.underline() || m_qfont.strikeOut())
+        return std::nullopt;
+    if (!std::all_of(text.cbegin(), text.cend(), PlainCharacter))
+        return std::nullopt;
+    if (!m_rawFont)
+        m_rawFont = QRawFont::fromFont(m_qfont);
+    if (!m_rawFont->isValid())
+        return std::nullopt;
+    const QList<quint32> glyphs = m_rawFont->glyphIndexesForString(text);
+    // Glyph 0 stands for a character the face lacks, which Qt takes from another face.
+    if (glyphs.size() != text.size() || std::find(glyphs.cbegin(), glyphs.cend(), 0u) != glyphs.cend())
+        return std::nullopt;
+    const QList<QPointF> advances = m_rawFont->advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    PlainText plain;
+    for (const QPointF &step : advances) {
+        positions.append(QPointF(plain.advance, 0));
+        plain.advance += step.x();
+    }
+    plain.run.setRawFont(*m_rawFont);
+    plain.run.setGlyphIndexes(glyphs);
+    plain.run.setPositions(positions);
+    return plain;
+}
+
+bool QPainterCanvas::DrawPlainGlyphs(QPointF origin, const QGlyphRun &text)
+{
+    // Large glyphs are filled as outlines rather than taken from Qt's glyph cache, and filled
+    // otherwise when they come as a run.
+    const double pixels = m_rawFont->pixelSize();
+    if (pixels * pixels * std::abs(m_painter.combinedTransform().determinant()) >= MaxCachedGlyphArea)
+        return false;
+    // drawText takes its start in 26.6 fixed point, which decides the pixel and the subpixel
+    // variant of every glyph; device points, advances and font metrics are whole 64ths already.
+    m_painter.translate(Fixed(origin.x()), origin.y());
+    m_painter.drawGlyphRun(QPointF(0, 0), text);
+    return true;
 }
 
 bool QPainterCanvas::DoIsFontAvailable(std::string_view face)

@@ -5,9 +5,11 @@
 #include <QBrush>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <QRawFont>
 #include <QStringList>
 
 #include <array>
@@ -80,6 +82,18 @@ private:
     // of its device points when painting is smoothed; 0 when it is not.
     double StrokeOffset() const;
     QFontMetricsF Metrics(const QFont &font) const;
+    // `text` as glyphs of the current face placed by their advances, one for each character, as
+    // GDI's TextOut draws simple scripts; when the device rasterises, the face itself holds
+    // every character and they are Latin or common to all scripts. Nothing otherwise: Qt shapes
+    // such a text, with its fallback faces and ligatures.
+    struct PlainText {
+        QGlyphRun run;
+        double advance = 0; // the width of the whole text
+    };
+    std::optional<PlainText> PlainGlyphs(const QString &text);
+    // Draws `text` as QPainter::drawText would draw its glyphs at `origin`; false, drawing
+    // nothing, when the glyphs are too large for that.
+    bool DrawPlainGlyphs(QPointF origin, const QGlyphRun &text);
     // Draws the lines collected for a vector device as one polyline.
     void FlushPolyline();
 
@@ -109,6 +123,7 @@ private:
     std::optional<Rgb> m_textPenColour;
     QBrush m_qbrush;
     QFont m_qfont;
+    std::optional<QRawFont> m_rawFont; // m_qfont's own face, found when a plain text needs it
     double m_textScaleX = 1.0; // horizontal stretch that gives the requested average width
     double m_patternScale = 0;
     // The rows that must come out whole, when a band of the picture is drawn; calls wholly

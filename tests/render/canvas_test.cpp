@@ -636,6 +636,98 @@ TEST(QPainterCanvasText, HeightsWidthsAndStylesFollowTheFontDescription)
     }
 }
 
+TEST(QPainterCanvasText, SimpleTextsDrawGlyphByGlyphWhereQtWouldPutThem)
+{
+    // A text of Latin and common characters that the face holds is drawn one glyph for each
+    // character, as GDI does; any other text is shaped by Qt. A zero-width space at the end
+    // sends a text the second way without moving or adding ink, so each text is drawn both ways
+    // and must come out the same, pixel for pixel: with the start cut to Qt's fixed point on
+    // both sides of the device origin, with subpixel glyph variants, turned, stretched,
+    // mirrored, and in large sizes that Qt fills as outlines. Ligatures are the difference
+    // (GDI draws none), so no text here has one.
+    const QStringList families = QFontDatabase::families();
+    std::vector<std::string> faces;
+    for (const char *face : {"Liberation Sans", "DejaVu Sans", "DejaVu Serif"})
+        if (families.contains(QString::fromLatin1(face)))
+            faces.push_back(face);
+    if (faces.empty())
+        GTEST_SKIP() << "none of Liberation Sans, DejaVu Sans and DejaVu Serif is installed";
+    struct Case {
+        int height;
+        int width;
+        int escapement;
+        bool mirrored;
+        uint32_t align;
+    };
+    const Case cases[] = {
+        {-24, 0, 0, false, TextAlignLeft | TextAlignBaseline},
+        {-11, 0, 0, false, TextAlignCenter | TextAlignTop},
+        {-5, 0, 0, false, TextAlignRight | TextAlignBottom},
+        {-17, 0, 0, false, TextAlignRight | TextAlignBaseline}, // starts left of the device
+        {30, 0, 300, false, TextAlignCenter | TextAlignBaseline},
+        {-13, 9, 0, false, TextAlignCenter | TextAlignBaseline},
+        {-20, 0, 900, false, TextAlignLeft | TextAlignTop},
+        {-14, 0, 0, true, TextAlignCenter | TextAlignBaseline},
+        // Beyond Qt's glyph cache.
+        {-90, 0, 0, false, TextAlignCenter | TextAlignBaseline},
+        {-70, 0, 300, false, TextAlignCenter | TextAlignBaseline},
+        {120, 40, 0, false, TextAlignLeft | TextAlignBaseline},
+    };
+    const char *texts[] = {"Hello World 123", "WAVE Ty 3.14159 mm", "\xC3\x98" "25 \xC2\xB1" "0.1 45\xC2\xB0",
+                           "x\xC2\xB2+y\xC2\xB3 \xC2\xBD \xE2\x82\xAC"};
+    const std::string zeroWidthSpace = "\xE2\x80\x8B";
+    for (const std::string &face : faces)
+        for (const Case &c : cases)
+            for (const char *text : texts)
+                for (Antialiasing antialiasing : {Antialiasing::Off, Antialiasing::On}) {
+                    SCOPED_TRACE(face + " height " + std::to_string(c.height) + " width " + std::to_string(c.width) +
+                                 " escapement " + std::to_string(c.escapement) + (c.mirrored ? " mirrored " : " ") +
+                                 text + (antialiasing == Antialiasing::On ? " smooth" : ""));
+                    FontDesc font;
+                    font.face = face;
+                    font.height = c.height;
+                    font.width = c.width;
+                    font.escapement = c.escapement;
+                    font.mirrored = c.mirrored;
+                    std::optional<DeviceSize> extents[2];
+                    const auto paint = [&](const std::string &shown, std::optional<DeviceSize> &extent) {
+                        return Paint(
+                            200, 200,
+                            [&](Canvas &canvas) {
+                                canvas.SetFont(font);
+                                canvas.SetTextAlign(c.align);
+                                canvas.SetTextColour(Blue);
+                                canvas.TextOut(TextAt, shown);
+                                extent = canvas.TextExtent(shown);
+                            },
+                            antialiasing);
+                    };
+                    const QImage plain = paint(text, extents[0]);
+                    const QImage shaped = paint(text + zeroWidthSpace, extents[1]);
+                    ASSERT_FALSE(BoxOfInk(plain).Empty());
+                    EXPECT_TRUE(plain == shaped) << InkCount(plain, plain.rect()) << " inked pixels against "
+                                                 << InkCount(shaped, shaped.rect());
+                    EXPECT_EQ(extents[0], extents[1]);
+                }
+    // Where the face has the ligature (and shaping would draw "fi" one glyph, narrower than its
+    // letters), each letter keeps its glyph and its advance.
+    if (std::find(faces.begin(), faces.end(), "DejaVu Sans") != faces.end()) {
+        QImage scratch(4, 4, QImage::Format_RGB888);
+        QPainterCanvas canvas(&scratch);
+        FontDesc font;
+        font.face = "DejaVu Sans";
+        font.height = -40;
+        canvas.SetFont(font);
+        const auto width = [&](std::string_view unit) {
+            std::string text;
+            for (int i = 0; i < 10; ++i)
+                text += unit;
+            return canvas.TextExtent(text).width;
+        };
+        EXPECT_NEAR(width("fi"), width("f") + width("i"), 1);
+    }
+}
+
 TEST(QPainterCanvasText, OnlyFamiliesInstalledUnderThatNameAreAvailable)
 {
     QImage scratch(4, 4, QImage::Format_RGB888);
