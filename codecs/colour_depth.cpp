@@ -268,35 +268,44 @@ std::optional<QImage> ExactPalette(const QImage &image, int maxColours)
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar *in = rgb.constScanLine(y);
         uchar *out = indexed.scanLine(y);
-        // The colour of the pixel before and its index: most pixels repeat it, four at a time
-        // as often as not, which four copies of its bytes tell at a glance.
+        // The colour of the pixel before and its index: most pixels repeat it, and a run of it
+        // goes on four pixels at a time while the next twelve bytes are its bytes four times.
         std::uint32_t runColour = 0xFFFFFFFFu;
         std::uint8_t runIndex = 0;
-        std::array<uchar, 12> runOfFour{};
+        std::uint32_t runWords[3] = {};
+        bool runWordsMade = false;
         for (int x = 0; x < width; ++x, in += 3) {
-            if (runColour <= 0xFFFFFFu && x + 4 <= width && std::memcmp(in, runOfFour.data(), runOfFour.size()) == 0) {
-                std::memset(out + x, runIndex, 4);
-                x += 3;
-                in += 9;
+            const std::uint32_t colour = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
+            if (colour == runColour) {
+                if (!runWordsMade) {
+                    uchar four[12];
+                    for (int k = 0; k < 12; k += 3)
+                        std::memcpy(four + k, in, 3);
+                    std::memcpy(runWords, four, sizeof runWords);
+                    runWordsMade = true;
+                }
+                for (std::uint32_t words[3]; x + 5 <= width; x += 4, in += 12) {
+                    std::memcpy(words, in + 3, sizeof words);
+                    if (words[0] != runWords[0] || words[1] != runWords[1] || words[2] != runWords[2])
+                        break;
+                    std::memset(out + x, runIndex, 4);
+                }
+                out[x] = runIndex;
                 continue;
             }
-            const std::uint32_t colour = std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2];
-            if (colour != runColour) {
-                const size_t slot = (colour ^ (colour >> 10) ^ (colour >> 20)) & 1023;
-                if (cachedColour[slot] != colour) {
-                    const int found = index.Find(colour, count, maxColours);
-                    if (found < 0)
-                        return std::nullopt;
-                    if (found == int(colours.size()))
-                        colours.push_back(qRgb(in[0], in[1], in[2]));
-                    cachedColour[slot] = colour;
-                    cachedIndex[slot] = std::uint8_t(found);
-                }
-                runColour = colour;
-                runIndex = cachedIndex[slot];
-                for (size_t k = 0; k < runOfFour.size(); k += 3)
-                    std::memcpy(runOfFour.data() + k, in, 3);
+            const size_t slot = (colour ^ (colour >> 10) ^ (colour >> 20)) & 1023;
+            if (cachedColour[slot] != colour) {
+                const int found = index.Find(colour, count, maxColours);
+                if (found < 0)
+                    return std::nullopt;
+                if (found == int(colours.size()))
+                    colours.push_back(qRgb(in[0], in[1], in[2]));
+                cachedColour[slot] = colour;
+                cachedIndex[slot] = std::uint8_t(found);
             }
+            runColour = colour;
+            runIndex = cachedIndex[slot];
+            runWordsMade = false;
             out[x] = runIndex;
         }
     }

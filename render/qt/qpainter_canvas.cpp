@@ -585,6 +585,18 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
         m_painter.scale(-1.0, 1.0);
     if (m_textScaleX != 1.0)
         m_painter.scale(m_textScaleX, 1.0);
+    // Measured, a text's ink lies within its cell and a margin for the glyphs that overhang it:
+    // left out when that misses the drawn rows.
+    if (plain && m_drawnRows) {
+        const double margin = 2.0 * std::max(1, m_qfont.pixelSize());
+        const QRectF cell(x - margin, y - metrics.ascent() - margin, plain->advance + 2 * margin,
+                          metrics.ascent() + metrics.descent() + 2 * margin);
+        const QRectF reached = m_painter.combinedTransform().mapRect(cell);
+        if (reached.bottom() < m_drawnRows->top || reached.top() >= m_drawnRows->bottom) {
+            m_painter.restore();
+            return;
+        }
+    }
     m_painter.setFont(m_qfont);
     if (m_textPenColour != CurrentTextColour()) {
         m_textPenColour = CurrentTextColour();
