@@ -361,6 +361,7 @@ InputResult ConvertInput(const PlannedInput &planned, const CommandLine &cl, con
     WriteParameters parameters = cl.writeParameters;
     if (settings.options.changeRes)
         parameters.resolution = DrawingResolution(settings);
+    parameters.threads = bands;
     const DpiAdjustment adjustment = cl.adjustDpi ? DpiAdjustment::EqualiseAxes : DpiAdjustment::Keep;
 
     // The pages to convert: every page, or the one "/prn_pn=" names (a page beyond the last is

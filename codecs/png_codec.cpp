@@ -11,13 +11,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -41,6 +44,15 @@ constexpr double kMetresPerInch = 0.0254;
 // smallest files.
 constexpr int kTrueColourLevel = 6;
 constexpr int kTrueColourFilters = PNG_ALL_FILTERS;
+
+// Unfiltered rows of at most this many bytes in all are compressed in pieces, on as many threads
+// as the parameters allow, each piece primed with the window of rows before it; larger pictures
+// go through libpng row by row, so that they are never held twice. The pieces depend on the
+// picture alone, never on the threads: the file is the same wherever it is written.
+constexpr size_t kMaxPiecedBytes = size_t{64} << 20;
+constexpr size_t kPieceBytes = size_t{256} << 10; // about; several a thread, so that all end together
+constexpr size_t kWindowBytes = 32768;            // deflate's window
+constexpr size_t kChunkBytes = size_t{1} << 17;   // the IDAT chunks written
 
 // ----------------------------------------------------------------------------------------------
 // The libpng session.
@@ -278,6 +290,11 @@ struct WriteHeader {
     int strategy = -1;             // zlib strategy; -1 leaves libpng's choice
     png_textp text = nullptr;
     int textCount = 0;
+    // The image data compressed already, as one zlib stream in pieces; libpng compresses the
+    // rows itself when there are none.
+    const png_byte *const *compressed = nullptr;
+    const size_t *compressedSizes = nullptr;
+    size_t compressedCount = 0;
 };
 
 bool CreateWriter(Session &s)
@@ -315,6 +332,17 @@ bool WriteImage(Session &s, const WriteHeader &h, png_bytepp rows)
     png_set_compression_buffer_size(s.png, 1 << 17);
     png_set_filter(s.png, PNG_FILTER_TYPE_BASE, h.filters);
     png_write_info(s.png, s.info);
+    if (h.compressedCount > 0) {
+        static constexpr png_byte idat[5] = "IDAT";
+        static constexpr png_byte iend[5] = "IEND";
+        for (size_t i = 0; i < h.compressedCount; ++i) {
+            for (size_t done = 0; done < h.compressedSizes[i]; done += kChunkBytes)
+                png_write_chunk(s.png, idat, h.compressed[i] + done, std::min(kChunkBytes, h.compressedSizes[i] - done));
+        }
+        png_write_chunk(s.png, iend, nullptr, 0);
+        png_write_flush(s.png);
+        return true;
+    }
     if (h.pack)
         png_set_packing(s.png);
     png_write_image(s.png, rows);
@@ -617,6 +645,136 @@ Prepared Prepare(const QImage &original, const WriteParameters &parameters)
     return p;
 }
 
+// The rows as deflate takes them when no filter is asked for: each a filter-type byte, 0, and
+// its pixels, palette indices packed to the bit depth with the first pixel in the high bits.
+class UnfilteredRows {
+public:
+    UnfilteredRows(const Prepared &p, const png_bytep *rows)
+        : m_rows(rows), m_width(size_t(p.image.width())), m_bitDepth(p.bitDepth), m_pack(p.pack)
+    {
+        const int channels = p.colourType == PNG_COLOR_TYPE_RGB         ? 3
+                             : p.colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                             : p.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                         : 1;
+        m_pixelBytes = (m_width * size_t(channels) * size_t(m_bitDepth) + 7) / 8;
+    }
+
+    size_t RowBytes() const { return 1 + m_pixelBytes; }
+
+    // Appends rows [first, last) to `out`.
+    void Append(size_t first, size_t last, std::vector<std::uint8_t> &out) const
+    {
+        for (size_t y = first; y < last; ++y) {
+            out.push_back(0);
+            const png_byte *row = m_rows[y];
+            if (!m_pack) {
+                out.insert(out.end(), row, row + m_pixelBytes);
+                continue;
+            }
+            const int perByte = 8 / m_bitDepth;
+            const unsigned mask = (1u << m_bitDepth) - 1;
+            for (size_t x = 0; x < m_width; x += size_t(perByte)) {
+                unsigned byte = 0;
+                for (int k = 0; k < perByte; ++k) {
+                    const unsigned index = x + size_t(k) < m_width ? row[x + size_t(k)] & mask : 0;
+                    byte |= index << (8 - m_bitDepth * (k + 1));
+                }
+                out.push_back(std::uint8_t(byte));
+            }
+        }
+    }
+
+private:
+    const png_bytep *m_rows;
+    size_t m_width;
+    int m_bitDepth;
+    bool m_pack;
+    size_t m_pixelBytes = 0;
+};
+
+// The picture's image data as one zlib stream, in pieces of whole rows compressed side by side:
+// every piece but the last ends on a byte boundary (a sync flush) and every piece but the first
+// starts from the window of bytes before it, so that the pieces join into the stream one
+// deflate would make of all the rows, about as small. Nothing when zlib cannot start.
+std::optional<std::vector<std::vector<std::uint8_t>>> CompressInPieces(const UnfilteredRows &rows, size_t height,
+                                                                         int level, int strategy, int threads)
+{
+    const size_t rowsPerPiece = std::max<size_t>(1, kPieceBytes / rows.RowBytes());
+    const size_t pieceCount = (height + rowsPerPiece - 1) / rowsPerPiece;
+    std::vector<std::vector<std::uint8_t>> pieces(pieceCount);
+    std::vector<uLong> checksums(pieceCount);
+    std::vector<size_t> lengths(pieceCount);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        std::vector<std::uint8_t> input;
+        for (size_t k = next++; k < pieceCount && !failed; k = next++) {
+            const size_t first = k * rowsPerPiece, last = std::min(height, first + rowsPerPiece);
+            // The window's worth of rows before the piece, then the piece.
+            const size_t before = std::min(first, (kWindowBytes + rows.RowBytes() - 1) / rows.RowBytes());
+            input.clear();
+            try {
+                rows.Append(first - before, last, input);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+                break;
+            }
+            const size_t windowStart = before * rows.RowBytes();
+            const size_t window = std::min(kWindowBytes, windowStart);
+            z_stream z{};
+            if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
+                failed = true;
+                break;
+            }
+            bool done = window == 0 || deflateSetDictionary(&z, input.data() + windowStart - window, uInt(window)) == Z_OK;
+            std::vector<std::uint8_t> &out = pieces[k];
+            const size_t length = input.size() - windowStart;
+            try {
+                out.resize(deflateBound(&z, uLong(length)) + 16);
+            } catch (const std::bad_alloc &) {
+                done = false;
+            }
+            if (done) {
+                z.next_in = input.data() + windowStart;
+                z.avail_in = uInt(length);
+                z.next_out = out.data();
+                z.avail_out = uInt(out.size());
+                const bool lastPiece = k + 1 == pieceCount;
+                const int result = deflate(&z, lastPiece ? Z_FINISH : Z_SYNC_FLUSH);
+                done = (lastPiece ? result == Z_STREAM_END : result == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
+                out.resize(z.total_out);
+                checksums[k] = adler32(adler32(0, nullptr, 0), input.data() + windowStart, uInt(length));
+                lengths[k] = length;
+            }
+            deflateEnd(&z);
+            if (!done)
+                failed = true;
+        }
+    };
+    const size_t helpers = std::min(pieceCount, size_t(std::max(1, threads))) - 1;
+    std::vector<std::thread> team;
+    for (size_t i = 0; i < helpers; ++i)
+        team.emplace_back(work);
+    work();
+    for (std::thread &t : team)
+        t.join();
+    if (failed)
+        return std::nullopt;
+
+    // The zlib header, as deflate writes it for this level and strategy, and the checksum of
+    // all the rows at the end.
+    const unsigned levelFlags = strategy >= Z_HUFFMAN_ONLY || level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = 0x78u << 8 | levelFlags << 6;
+    header += 31 - header % 31;
+    pieces.front().insert(pieces.front().begin(), {std::uint8_t(header >> 8), std::uint8_t(header)});
+    uLong checksum = adler32(0, nullptr, 0);
+    for (size_t k = 0; k < pieceCount; ++k)
+        checksum = adler32_combine(checksum, checksums[k], z_off_t(lengths[k]));
+    for (int shift : {24, 16, 8, 0})
+        pieces.back().push_back(std::uint8_t(checksum >> shift));
+    return pieces;
+}
+
 int FiltersFor(PngFilter filter, const Prepared &p)
 {
     switch (filter) {
@@ -778,6 +936,27 @@ CodecResult PngCodec::Write(const QImage &image, const ImageResolution &resoluti
     header.strategy = parameters.pngCompressionLevel < 0 && indices ? Z_RLE : -1;
     header.text = comment.empty() ? nullptr : &text;
     header.textCount = comment.empty() ? 0 : 1;
+
+    // Unfiltered rows of a picture of modest size are compressed here, on several threads.
+    std::optional<std::vector<std::vector<std::uint8_t>>> compressed;
+    std::vector<const png_byte *> compressedData;
+    std::vector<size_t> compressedSizes;
+    const UnfilteredRows unfiltered(prepared, rows.data());
+    if (header.filters == PNG_FILTER_NONE && prepared.bitDepth <= 8 &&
+        unfiltered.RowBytes() * rows.size() <= kMaxPiecedBytes) {
+        const int threads = parameters.threads > 0 ? parameters.threads : int(std::thread::hardware_concurrency());
+        compressed = CompressInPieces(unfiltered, rows.size(), compressionLevel,
+                                      header.strategy >= 0 ? header.strategy : Z_DEFAULT_STRATEGY, threads);
+    }
+    if (compressed) {
+        for (const std::vector<std::uint8_t> &piece : *compressed) {
+            compressedData.push_back(piece.data());
+            compressedSizes.push_back(piece.size());
+        }
+        header.compressed = compressedData.data();
+        header.compressedSizes = compressedSizes.data();
+        header.compressedCount = compressedData.size();
+    }
 
     WriteSession session;
     Session &s = session.s;

@@ -76,6 +76,10 @@ struct WriteParameters {
     // ("ChangeRes" with "Dpix" and "Dpiy").
     std::optional<ImageResolution> resolution;
 
+    // Not a setting: how many threads a writer may share the work between (PNG); 0 means one a
+    // core. A batch that keeps every core busy with its own files asks for one.
+    int threads = 0;
+
     friend bool operator==(const WriteParameters &, const WriteParameters &) = default;
 };
 

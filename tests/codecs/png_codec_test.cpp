@@ -691,6 +691,75 @@ TEST(PngWrite, OptionsReachTheFile)
         EXPECT_EQ(raw[row], 0) << "row " << row / 7;
 }
 
+TEST(PngWrite, LargeUnfilteredPicturesComeOutTheSameOnAnyNumberOfThreads)
+{
+    // Unfiltered rows (palettes, and true colour when asked) are compressed in pieces of about a
+    // quarter megabyte side by side; these pictures make several pieces, with rows of packed
+    // indices that end inside a byte. The pieces must join into one zlib stream whose checksum
+    // holds, give back every pixel, and make the same file whatever the number of threads.
+    const auto picture = [](int width, int height, int colours, std::uint32_t seed) {
+        QImage image(width, height, QImage::Format_RGB888);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width;) {
+                seed = seed * 1664525u + 1013904223u;
+                const int run = 1 + int(seed >> 28);
+                const int c = int((seed >> 8) % std::uint32_t(colours));
+                for (int k = 0; k < run && x < width; ++k, ++x)
+                    image.setPixel(x, y, qRgb(40 + c * 9, 255 - c * 11, (c * 37) % 256));
+            }
+        return image;
+    };
+    struct Case {
+        const char *what;
+        QImage image;
+        ColourDepth depth;
+        PngFilter filter;
+        int bitDepth;
+        int channels;
+    } cases[] = {
+        {"8-bit palette", picture(1100, 1300, 20, 1), ColourDepth::Automatic, PngFilter::Automatic, 8, 1},
+        {"4-bit palette of odd width", picture(1001, 1700, 12, 2), ColourDepth::Automatic, PngFilter::Automatic, 4, 1},
+        {"1-bit palette", picture(4003, 1700, 2, 3), ColourDepth::Automatic, PngFilter::Automatic, 1, 1},
+        {"true colour without filters", picture(700, 600, 200, 4), ColourDepth::TrueColour, PngFilter::None, 8, 3},
+    };
+    TemporaryFolder folder;
+    const PngCodec codec;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<Bytes> first;
+        for (int threads : {1, 3}) {
+            WriteParameters parameters;
+            parameters.colourDepth = c.depth;
+            parameters.pngFilter = c.filter;
+            parameters.threads = threads;
+            const fs::path path = folder.Path() / ("pieces" + std::to_string(threads) + ".png");
+            ASSERT_TRUE(codec.Write(c.image, ImageResolution{}, path, parameters).Ok());
+            const Bytes file = ReadFile(path);
+            const std::vector<Chunk> chunks = ChunksOf(file);
+            ASSERT_GE(chunks.size(), 3u);
+            EXPECT_EQ(chunks.front().data[8], c.bitDepth);
+            EXPECT_EQ(chunks.back().type, "IEND");
+            EXPECT_TRUE(std::all_of(chunks.begin(), chunks.end(), [](const Chunk &k) { return k.crcMatches; }));
+            const size_t rowBytes = 1 + (size_t(c.image.width()) * size_t(c.channels * c.bitDepth) + 7) / 8;
+            const size_t expected = rowBytes * size_t(c.image.height());
+            ASSERT_GT(expected, size_t(3) << 18) << "not several pieces";
+            const Bytes raw = Inflate(ConcatenatedIdat(chunks), expected);
+            ASSERT_EQ(raw.size(), expected);
+            for (size_t row = 0; row < raw.size(); row += rowBytes)
+                ASSERT_EQ(raw[row], 0) << "row " << row / rowBytes;
+
+            QImage back;
+            ImageResolution resolution;
+            ASSERT_TRUE(codec.Read(path, 0, back, resolution).Ok());
+            EXPECT_EQ(PixelsOf(back), PixelsOf(c.image));
+            if (first)
+                EXPECT_TRUE(file == *first) << "the file depends on the number of threads";
+            else
+                first = file;
+        }
+    }
+}
+
 TEST(PngProbe, ReadsTheHeaderWithoutDecoding)
 {
     PngRecipe noPhys;
