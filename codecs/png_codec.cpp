@@ -50,7 +50,7 @@ constexpr int kTrueColourFilters = PNG_ALL_FILTERS;
 // go through libpng row by row, so that they are never held twice. The pieces depend on the
 // picture alone, never on the threads: the file is the same wherever it is written.
 constexpr size_t kMaxPiecedBytes = size_t{64} << 20;
-constexpr size_t kPieceBytes = size_t{256} << 10; // about; several a thread, so that all end together
+constexpr size_t kPieceBytes = size_t{64} << 10; // about; many a thread, so that all end together
 constexpr size_t kWindowBytes = 32768;            // deflate's window
 constexpr size_t kChunkBytes = size_t{1} << 17;   // the IDAT chunks written
 

@@ -14,22 +14,35 @@ namespace corvane {
 
 namespace {
 
-// Both coordinates of a point turned about the origin, by way of its polar form.
-void Rotate(double x, double y, double angle, double &outX, double &outY)
+// A point's polar form: its distance from the origin and its angle from the X axis.
+void Polar(double x, double y, double &r, double &theta)
 {
     // Clamping keeps the sign: a mirrored far point stays on its side of the origin.
     x = std::clamp(x, -1e30, 1e30);
     y = std::clamp(y, -1e30, 1e30);
-    const double r = std::sqrt(x * x + y * y);
-    double theta = 0;
+    r = std::sqrt(x * x + y * y);
+    theta = 0;
     if (r != 0) {
         // Rounding can put x / r a hair beyond 1, where acos has no value.
         theta = std::acos(std::clamp(x / r, -1.0, 1.0));
         if (y < 0)
             theta = -theta;
     }
+}
+
+// The point of polar form (r, theta) turned about the origin by `angle`.
+void TurnPolar(double r, double theta, double angle, double &outX, double &outY)
+{
     outX = r * std::cos(theta + angle);
     outY = r * std::sin(theta + angle);
+}
+
+// Both coordinates of a point turned about the origin, by way of its polar form.
+void Rotate(double x, double y, double angle, double &outX, double &outY)
+{
+    double r = 0, theta = 0;
+    Polar(x, y, r, theta);
+    TurnPolar(r, theta, angle, outX, outY);
 }
 
 } // namespace
@@ -52,6 +65,10 @@ void TurnMemo::Turn(double x, double y, double angle, double &outX, double &outY
         double zeroX = 0, zeroY = 0;
         Rotate(0.0, 0.0, 0.0, zeroX, zeroY);
         std::fill_n(m_entries.get(), size_t{1} << IndexBits, Entry{0, 0, 0, zeroX, zeroY});
+        m_polar = std::make_unique<PolarEntry[]>(size_t{1} << IndexBits);
+        double zeroR = 0, zeroTheta = 0;
+        Polar(0.0, 0.0, zeroR, zeroTheta);
+        std::fill_n(m_polar.get(), size_t{1} << IndexBits, PolarEntry{0, 0, zeroR, zeroTheta});
     }
     // A multiplicative mix of the three: block points of nearby values and the few angles of a
     // drawing spread over the whole table.
@@ -60,7 +77,15 @@ void TurnMemo::Turn(double x, double y, double angle, double &outX, double &outY
     h = (h ^ (h >> 31) ^ ba) * 0x94D049BB133111EBull;
     Entry &entry = m_entries[h >> (64 - IndexBits)];
     if (entry.x != bx || entry.y != by || entry.angle != ba) {
-        Rotate(x, y, angle, entry.outX, entry.outY);
+        // A point of a block placed at several angles keeps its polar form.
+        uint64_t p = (bx * 0x9E3779B97F4A7C15ull ^ by) * 0xBF58476D1CE4E5B9ull;
+        PolarEntry &polar = m_polar[p >> (64 - IndexBits)];
+        if (polar.x != bx || polar.y != by) {
+            Polar(x, y, polar.r, polar.theta);
+            polar.x = bx;
+            polar.y = by;
+        }
+        TurnPolar(polar.r, polar.theta, angle, entry.outX, entry.outY);
         entry.x = bx;
         entry.y = by;
         entry.angle = ba;

@@ -32,8 +32,9 @@ void InsertTransform(const InsertPlacement &placement, double x, double y, doubl
 // Point turns worked out lately, remembered by the point and the angle. The instances of a block
 // placed alike (the same scale and turn) turn the very same block points, and each turn by the
 // polar form costs a square root, an arc cosine, a sine and a cosine; a remembered one is looked
-// up. Hit or miss, the coordinates are those RotatePoint gives, to the bit. Not to be shared
-// between threads: every drawing pass keeps its own.
+// up. The polar forms are remembered by the point alone: a block placed at other angles needs
+// only the sine and cosine. Hit or miss, the coordinates are those RotatePoint gives, to the
+// bit. Not to be shared between threads: every drawing pass keeps its own.
 class TurnMemo {
 public:
     void Turn(double x, double y, double angle, double &outX, double &outY);
@@ -43,9 +44,17 @@ private:
         uint64_t x, y, angle; // the bits of the question
         double outX, outY;
     };
-    static constexpr int IndexBits = 12; // 4096 entries, 160 KB: drawings of many block
-                                         // instances still find over two thirds of their turns here
+    static constexpr int IndexBits = 12; // 4096 entries, 160 KB (and 128 KB of polar forms):
+                                         // drawings of many block instances still find over two
+                                         // thirds of their turns here
     std::unique_ptr<Entry[]> m_entries;  // made when first asked
+    // The polar forms of the points turned lately, which the turn of a point by another angle
+    // starts from.
+    struct PolarEntry {
+        uint64_t x, y; // the bits of the point
+        double r, theta;
+    };
+    std::unique_ptr<PolarEntry[]> m_polar;
 };
 
 // InsertTransform, with the turn looked up in `turns` when it was worked out before.

@@ -298,8 +298,9 @@ TEST(InsertPlacement, RememberedTurnsAreThoseOfThePolarFormToTheBit)
     // Block points asked again and again by a few angles, as the instances of blocks placed alike
     // ask them, with more distinct questions than the memo holds, so that entries are replaced;
     // and the values at the edges: signed zeros, a far point, infinities and a NaN.
-    // A new memo's first answer, for the question its empty entries look like.
-    std::vector<std::array<double, 3>> questions{{0.0, 0.0, 0.0}};
+    // A new memo's first answers, for the question its empty entries look like, and for the
+    // point its empty polar forms look like turned by another angle.
+    std::vector<std::array<double, 3>> questions{{0.0, 0.0, 0.0}, {0.0, 0.0, 3.0}};
     const double angles[] = {0.0, -0.0, 1.5707963267948966, 0.7853981633974483, 3.0};
     for (int i = 0; i < 3000; ++i)
         for (const double angle : angles)
