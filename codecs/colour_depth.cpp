@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -45,6 +47,9 @@ private:
     std::vector<std::uint32_t> m_keys;
     std::vector<int> m_values;
 };
+
+// Pictures of fewer pixels a thread than this are indexed on one.
+constexpr qsizetype kMinBandPixels = 1 << 18;
 
 void KeepResolution(const QImage &from, QImage &to)
 {
@@ -224,40 +229,21 @@ QImage MapToPalette(const QImage &rgb, const std::vector<QRgb> &palette, Ditheri
     return result;
 }
 
-} // namespace
-
-QImage Opaque(const QImage &image)
-{
-    if (!image.hasAlphaChannel())
-        return image;
-    QImage flat(image.size(), QImage::Format_RGB888);
-    if (flat.isNull())
-        return flat;
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    KeepResolution(image, flat);
-    return flat;
-}
-
-std::optional<QImage> ExactPalette(const QImage &image, int maxColours)
-{
-    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
-        image.format() == QImage::Format_MonoLSB) {
-        // Already a palette: keep it when it is small enough and fully opaque.
-        QImage indexed = image.convertToFormat(QImage::Format_Indexed8);
-        const QList<QRgb> table = indexed.colorTable();
-        if (int(table.size()) <= maxColours &&
-            std::all_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) == 255; }))
-            return indexed;
-    }
-    const QImage rgb = Opaque(image).convertToFormat(QImage::Format_RGB888);
-    QImage indexed(rgb.size(), QImage::Format_Indexed8);
-    if (rgb.isNull() || indexed.isNull())
-        return std::nullopt;
-    ColourIndex index(maxColours);
+// Rows [firstRow, endRow) of a 24-bit picture and the colours they hold, in the order they come.
+struct IndexedBand {
+    int firstRow = 0;
+    int endRow = 0;
     std::vector<QRgb> colours;
+};
+
+// Writes the band's rows of `rgb` as indices into its colours, in rows of `indexedStride` bytes
+// from `indexed`; false when they hold more than `maxColours`, or once another band found so
+// (`stop`).
+bool IndexRows(const QImage &rgb, uchar *indexed, qsizetype indexedStride, IndexedBand &band, int maxColours,
+               const std::atomic<bool> &stop)
+{
+    ColourIndex index(maxColours);
+    std::vector<QRgb> &colours = band.colours;
     int count = 0;
     // A direct-mapped cache in front of the set: a drawing's pixels are long runs of a few
     // colours, so nearly every look-up ends here.
@@ -265,9 +251,11 @@ std::optional<QImage> ExactPalette(const QImage &image, int maxColours)
     std::array<std::uint8_t, 1024> cachedIndex{};
     cachedColour.fill(0xFFFFFFFFu);
     const int width = rgb.width();
-    for (int y = 0; y < rgb.height(); ++y) {
+    for (int y = band.firstRow; y < band.endRow; ++y) {
+        if (stop)
+            return false;
         const uchar *in = rgb.constScanLine(y);
-        uchar *out = indexed.scanLine(y);
+        uchar *out = indexed + indexedStride * y;
         // The colour of the pixel before and its index: most pixels repeat it, and a run of it
         // goes on four pixels at a time while the next twelve bytes are its bytes four times.
         std::uint32_t runColour = 0xFFFFFFFFu;
@@ -297,7 +285,7 @@ std::optional<QImage> ExactPalette(const QImage &image, int maxColours)
             if (cachedColour[slot] != colour) {
                 const int found = index.Find(colour, count, maxColours);
                 if (found < 0)
-                    return std::nullopt;
+                    return false;
                 if (found == int(colours.size()))
                     colours.push_back(qRgb(in[0], in[1], in[2]));
                 cachedColour[slot] = colour;
@@ -307,6 +295,93 @@ std::optional<QImage> ExactPalette(const QImage &image, int maxColours)
             runIndex = cachedIndex[slot];
             runWordsMade = false;
             out[x] = runIndex;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QImage Opaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB888);
+    if (flat.isNull())
+        return flat;
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    KeepResolution(image, flat);
+    return flat;
+}
+
+std::optional<QImage> ExactPalette(const QImage &image, int maxColours, int threads)
+{
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+        image.format() == QImage::Format_MonoLSB) {
+        // Already a palette: keep it when it is small enough and fully opaque.
+        QImage indexed = image.convertToFormat(QImage::Format_Indexed8);
+        const QList<QRgb> table = indexed.colorTable();
+        if (int(table.size()) <= maxColours &&
+            std::all_of(table.begin(), table.end(), [](QRgb c) { return qAlpha(c) == 255; }))
+            return indexed;
+    }
+    const QImage rgb = Opaque(image).convertToFormat(QImage::Format_RGB888);
+    QImage indexed(rgb.size(), QImage::Format_Indexed8);
+    if (rgb.isNull() || indexed.isNull())
+        return std::nullopt;
+
+    // Bands of rows are indexed side by side, each by its own colours in the order it meets
+    // them; the palette is then the first band's colours and each later band's new ones, the
+    // order of a look from the top, and the later bands' indices are renumbered to it.
+    const qsizetype pixels = qsizetype(rgb.width()) * rgb.height();
+    const int bands = int(std::clamp<qsizetype>(pixels / kMinBandPixels, 1, std::max(1, threads)));
+    std::vector<IndexedBand> parts(static_cast<size_t>(bands));
+    std::atomic<bool> tooMany{false};
+    uchar *const indexedBits = indexed.bits(); // taken once: each thread writes rows of its own
+    const qsizetype indexedStride = indexed.bytesPerLine();
+    const auto work = [&](int band) {
+        IndexedBand &part = parts[size_t(band)];
+        part.firstRow = int(qsizetype(rgb.height()) * band / bands);
+        part.endRow = int(qsizetype(rgb.height()) * (band + 1) / bands);
+        if (!IndexRows(rgb, indexedBits, indexedStride, part, maxColours, tooMany))
+            tooMany = true;
+    };
+    std::vector<std::thread> team;
+    for (int band = 1; band < bands; ++band)
+        team.emplace_back(work, band);
+    work(0);
+    for (std::thread &t : team)
+        t.join();
+    if (tooMany)
+        return std::nullopt;
+
+    std::vector<QRgb> colours = parts.front().colours;
+    ColourIndex merged(maxColours);
+    int count = 0;
+    for (const QRgb colour : colours)
+        merged.Find(colour & 0xFFFFFFu, count, maxColours);
+    for (size_t band = 1; band < parts.size(); ++band) {
+        std::array<uchar, 256> renumber{};
+        bool same = true;
+        for (size_t i = 0; i < parts[band].colours.size(); ++i) {
+            const QRgb colour = parts[band].colours[i];
+            const int found = merged.Find(colour & 0xFFFFFFu, count, maxColours);
+            if (found < 0)
+                return std::nullopt;
+            if (found == int(colours.size()))
+                colours.push_back(colour);
+            renumber[i] = uchar(found);
+            same = same && found == int(i);
+        }
+        if (same)
+            continue;
+        for (int y = parts[band].firstRow; y < parts[band].endRow; ++y) {
+            uchar *row = indexedBits + indexedStride * y;
+            for (int x = 0; x < indexed.width(); ++x)
+                row[x] = renumber[row[x]];
         }
     }
     indexed.setColorTable(QList<QRgb>(colours.begin(), colours.end()));

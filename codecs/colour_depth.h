@@ -14,8 +14,9 @@ namespace corvane {
 
 // The picture as Format_Indexed8 with a colour table of its own colours, in order of first
 // appearance, when it has at most `maxColours` of them; nothing otherwise. Transparency is
-// dropped; the caller keeps alpha formats apart.
-std::optional<QImage> ExactPalette(const QImage &image, int maxColours);
+// dropped; the caller keeps alpha formats apart. A large picture is looked through on up to
+// `threads` threads, with the same result.
+std::optional<QImage> ExactPalette(const QImage &image, int maxColours, int threads = 1);
 
 // The picture in at most `maxColours` colours (2 to 256) as Format_Indexed8: its own colours
 // when it has few enough, otherwise a median-cut palette, with the error spread by `dithering`.

@@ -566,6 +566,11 @@ void SetPalette(Prepared &p, const QList<QRgb> &table, int entries)
         p.paletteAlpha.push_back(png_byte(qAlpha(table[i])));
 }
 
+int ThreadsFor(const WriteParameters &parameters)
+{
+    return parameters.threads > 0 ? parameters.threads : std::max(1, int(std::thread::hardware_concurrency()));
+}
+
 Prepared Prepare(const QImage &original, const WriteParameters &parameters)
 {
     QImage source = original;
@@ -574,7 +579,7 @@ Prepared Prepare(const QImage &original, const WriteParameters &parameters)
         // A picture of few colours, as a rendered drawing is, becomes a palette: the same pixels
         // in a third of the bytes or less, which deflate also packs faster.
         if (!source.hasAlphaChannel() && source.depth() > 8 && source.format() != QImage::Format_Grayscale16) {
-            if (std::optional<QImage> exact = ExactPalette(source, 256))
+            if (std::optional<QImage> exact = ExactPalette(source, 256, ThreadsFor(parameters)))
                 source = std::move(*exact);
         }
         break;
@@ -944,9 +949,8 @@ CodecResult PngCodec::Write(const QImage &image, const ImageResolution &resoluti
     const UnfilteredRows unfiltered(prepared, rows.data());
     if (header.filters == PNG_FILTER_NONE && prepared.bitDepth <= 8 &&
         unfiltered.RowBytes() * rows.size() <= kMaxPiecedBytes) {
-        const int threads = parameters.threads > 0 ? parameters.threads : int(std::thread::hardware_concurrency());
         compressed = CompressInPieces(unfiltered, rows.size(), compressionLevel,
-                                      header.strategy >= 0 ? header.strategy : Z_DEFAULT_STRATEGY, threads);
+                                      header.strategy >= 0 ? header.strategy : Z_DEFAULT_STRATEGY, ThreadsFor(parameters));
     }
     if (compressed) {
         for (const std::vector<std::uint8_t> &piece : *compressed) {

@@ -148,6 +148,28 @@ TEST(ColourDepth, PalettesAreExactWhenTheyCanBeAndSmallWhenAsked)
     EXPECT_EQ(exactRuns->colorTable().value(0), qRgb(255, 255, 255));
     EXPECT_EQ(exactRuns->convertToFormat(QImage::Format_RGB888), runs);
 
+    // A picture large enough to be looked through in bands on several threads: the lower rows
+    // meet the colours in another order and add their own, and the palette is the one a look
+    // from the top gives. Ten colours fit in ten, not in nine, though no band alone holds nine.
+    QImage large(1000, 900, QImage::Format_RGB888);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x) {
+            const int band = y * 3 / large.height();
+            large.setPixel(x, y, colours[(4 - (x / 50 + band) % 4) % 4 + (band == 2 && x > 900 ? 1 : 0)]);
+        }
+    for (int x = 0; x < 5; ++x)
+        large.setPixel(x, large.height() - 1, qRgb(x, 99, 99)); // five more at the very end
+    const std::optional<QImage> one = ExactPalette(large, 10, 1);
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->convertToFormat(QImage::Format_RGB888), large);
+    for (int threads : {2, 3, 8}) {
+        const std::optional<QImage> banded = ExactPalette(large, 10, threads);
+        ASSERT_TRUE(banded.has_value()) << threads;
+        EXPECT_EQ(banded->colorTable(), one->colorTable()) << threads;
+        EXPECT_TRUE(*banded == *one) << threads;
+        EXPECT_FALSE(ExactPalette(large, 9, threads).has_value()) << threads;
+    }
+
     // A gradient of 64 x 64 distinct colours becomes at most 16 and 256, close to the original.
     QImage many(64, 64, QImage::Format_RGB888);
     for (int y = 0; y < 64; ++y)
