@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -350,9 +351,16 @@ std::optional<QImage> ExactPalette(const QImage &image, int maxColours, int thre
             tooMany = true;
     };
     std::vector<std::thread> team;
-    for (int band = 1; band < bands; ++band)
-        team.emplace_back(work, band);
+    int unstarted = 1;
+    try {
+        for (; unstarted < bands; ++unstarted)
+            team.emplace_back(work, unstarted);
+    } catch (const std::system_error &) {
+        // No more threads to be had: this one indexes the bands left after the first.
+    }
     work(0);
+    for (int band = unstarted; band < bands; ++band)
+        work(band);
     for (std::thread &t : team)
         t.join();
     if (tooMany)

@@ -340,7 +340,6 @@ bool WriteImage(Session &s, const WriteHeader &h, png_bytepp rows)
                 png_write_chunk(s.png, idat, h.compressed[i] + done, std::min(kChunkBytes, h.compressedSizes[i] - done));
         }
         png_write_chunk(s.png, iend, nullptr, 0);
-        png_write_flush(s.png);
         return true;
     }
     if (h.pack)
@@ -758,8 +757,12 @@ std::optional<std::vector<std::vector<std::uint8_t>>> CompressInPieces(const Unf
     };
     const size_t helpers = std::min(pieceCount, size_t(std::max(1, threads))) - 1;
     std::vector<std::thread> team;
-    for (size_t i = 0; i < helpers; ++i)
-        team.emplace_back(work);
+    try {
+        for (size_t i = 0; i < helpers; ++i)
+            team.emplace_back(work);
+    } catch (const std::system_error &) {
+        // No more threads to be had: the pieces left wait for those that started.
+    }
     work();
     for (std::thread &t : team)
         t.join();
