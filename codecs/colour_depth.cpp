@@ -1,5 +1,7 @@
 #include "codecs/colour_depth.h"
 
+#include "common/thread_parts.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -350,19 +350,7 @@ std::optional<QImage> ExactPalette(const QImage &image, int maxColours, int thre
         if (!IndexRows(rgb, indexedBits, indexedStride, part, maxColours, tooMany))
             tooMany = true;
     };
-    std::vector<std::thread> team;
-    int unstarted = 1;
-    try {
-        for (; unstarted < bands; ++unstarted)
-            team.emplace_back(work, unstarted);
-    } catch (const std::system_error &) {
-        // No more threads to be had: this one indexes the bands left after the first.
-    }
-    work(0);
-    for (int band = unstarted; band < bands; ++band)
-        work(band);
-    for (std::thread &t : team)
-        t.join();
+    RunInParts(bands, work);
     if (tooMany)
         return std::nullopt;
 

@@ -4,6 +4,7 @@
 #include "codecs/colour_depth.h"
 #include "codecs/write_parameters.h"
 #include "common/safe_file.h"
+#include "common/thread_parts.h"
 
 #include <QImage>
 #include <png.h>
@@ -710,7 +711,7 @@ std::optional<std::vector<std::vector<std::uint8_t>>> CompressInPieces(const Unf
     std::vector<size_t> lengths(pieceCount);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    const auto work = [&] {
+    const auto work = [&](int) {
         std::vector<std::uint8_t> input;
         for (size_t k = next++; k < pieceCount && !failed; k = next++) {
             const size_t first = k * rowsPerPiece, last = std::min(height, first + rowsPerPiece);
@@ -755,17 +756,7 @@ std::optional<std::vector<std::vector<std::uint8_t>>> CompressInPieces(const Unf
                 failed = true;
         }
     };
-    const size_t helpers = std::min(pieceCount, size_t(std::max(1, threads))) - 1;
-    std::vector<std::thread> team;
-    try {
-        for (size_t i = 0; i < helpers; ++i)
-            team.emplace_back(work);
-    } catch (const std::system_error &) {
-        // No more threads to be had: the pieces left wait for those that started.
-    }
-    work();
-    for (std::thread &t : team)
-        t.join();
+    RunInParts(int(std::min(pieceCount, size_t(std::max(1, threads)))), work);
     if (failed)
         return std::nullopt;
 

@@ -1,5 +1,6 @@
 #include "render/qt/render_image.h"
 
+#include "common/thread_parts.h"
 #include "render/bitmap_limits.h"
 #include "render/viewport_drawer.h"
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -254,21 +254,7 @@ RenderedImage RenderDrawing(const DrawingDatabase &db, const RenderOptions &rend
         }
         outcome.warning = budget.exhausted;
     };
-    {
-        std::vector<std::thread> threads;
-        int unstarted = 1;
-        try {
-            for (; unstarted < bands; ++unstarted)
-                threads.emplace_back(drawBand, unstarted);
-        } catch (const std::system_error &) {
-            // No more threads to be had: this one draws the rest after the first.
-        }
-        drawBand(0);
-        for (int band = unstarted; band < bands; ++band)
-            drawBand(band);
-        for (std::thread &thread : threads)
-            thread.join();
-    }
+    RunInParts(bands, drawBand);
     for (const BandOutcome &outcome : outcomes) {
         if (outcome.failure)
             std::rethrow_exception(outcome.failure);
