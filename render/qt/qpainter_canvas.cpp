@@ -178,6 +178,16 @@ QPainterCanvas::QPainterCanvas(QPaintDevice *device, Antialiasing antialiasing)
         // Let the brush transform of ApplyBrush scale the hatch patterns on fine devices.
         m_painter.setRenderHint(QPainter::NonCosmeticBrushPatterns, true);
         m_vectorDevice = m_painter.paintEngine() && m_painter.paintEngine()->type() != QPaintEngine::Raster;
+        // The painter has made the picture's pixels its own already; these are the ones it
+        // paints.
+        if (m_device->devType() == QInternal::Image) {
+            auto *image = static_cast<QImage *>(m_device);
+            if (!m_vectorDevice &&
+                (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)) {
+                m_pixels = reinterpret_cast<QRgb *>(image->bits());
+                m_pixelsPerLine = image->bytesPerLine() / qsizetype(sizeof(QRgb));
+            }
+        }
     }
     // The base class starts with a pen, brush and font without telling the back end.
     ApplyPen(CurrentPen());
@@ -417,9 +427,9 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
     }
     if (const DevicePoint ends[]{from, to}; MissesDrawnRows(ends, StrokeReach()))
         return;
-    m_painter.setPen(m_qpen);
     if (!m_cosmeticPen) {
         const double offset = StrokeOffset();
+        m_painter.setPen(m_qpen);
         m_painter.drawLine(ToQPointF(from, offset), ToQPointF(to, offset));
         return;
     }
@@ -448,8 +458,106 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
         const bool backwards = std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
         if (backwards)
             shift = -step;
+        if (m_pixels && m_qpen.style() == Qt::SolidLine && !m_painter.hasClipping() &&
+            m_painter.worldTransform().isIdentity()) {
+            DrawSolidPixelLine(ToQPointF(from) + shift, ToQPointF(to) + shift, m_qpen.color().rgb());
+            return;
+        }
     }
+    m_painter.setPen(m_qpen);
     m_painter.drawLine(ToQPointF(from) + shift, ToQPointF(to) + shift);
+}
+
+void QPainterCanvas::DrawSolidPixelLine(QPointF p1, QPointF p2, QRgb colour)
+{
+    const int width = m_device->width(), height = m_device->height();
+    double x1 = p1.x(), y1 = p1.y(), x2 = p2.x(), y2 = p2.y();
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return;
+    // Cut to a pixel beyond the picture on the left and top and two on the right and bottom, in
+    // floating point, as the stroker does before it turns to fixed point.
+    const double xmin = -1, xmax = width + 1, ymin = -1, ymax = height + 1;
+    if (x1 < xmin) {
+        if (x2 <= xmin)
+            return;
+        y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
+        x1 = xmin;
+    } else if (x1 > xmax) {
+        if (x2 >= xmax)
+            return;
+        y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
+        x1 = xmax;
+    }
+    if (x2 < xmin) {
+        y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
+        x2 = xmin;
+    } else if (x2 > xmax) {
+        y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
+        x2 = xmax;
+    }
+    if (y1 < ymin) {
+        if (y2 <= ymin)
+            return;
+        x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
+        y1 = ymin;
+    } else if (y1 > ymax) {
+        if (y2 >= ymax)
+            return;
+        x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
+        y1 = ymax;
+    }
+    if (y2 < ymin) {
+        x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
+        y2 = ymin;
+    } else if (y2 > ymax) {
+        x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
+        y2 = ymax;
+    }
+
+    // 26.6 fixed point, cut toward zero; positions along the minor axis in 16.16.
+    int fx1 = static_cast<int>(x1 * 64.), fy1 = static_cast<int>(y1 * 64.);
+    int fx2 = static_cast<int>(x2 * 64.), fy2 = static_cast<int>(y2 * 64.);
+    const QRgb pixel = colour | 0xFF000000u;
+    const auto put = [&](int x, int y) {
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            m_pixels[x + m_pixelsPerLine * y] = pixel;
+    };
+    if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1)) {
+        // Steep: one pixel a row, from the upper end; the row of the lower end is left out.
+        if (fy1 > fy2) {
+            std::swap(fx1, fx2);
+            std::swap(fy1, fy2);
+        }
+        const int64_t step = int64_t(fx2 - fx1) * (1 << 16) / (fy2 - fy1);
+        int64_t x = int64_t(fx1) * (1 << 10);
+        int y = (fy1 + 32) >> 6;
+        const int endY = (fy2 + 32) >> 6;
+        if (y == endY)
+            return;
+        x += (int64_t(y * (1 << 6) + (step > 0 ? 32 : 0) - fy1) * step) >> 6;
+        do {
+            put(int(x >> 16), y);
+            x += step;
+        } while (++y < endY);
+    } else {
+        if (fx1 == fx2)
+            return;
+        if (fx1 > fx2) {
+            std::swap(fx1, fx2);
+            std::swap(fy1, fy2);
+        }
+        const int64_t step = int64_t(fy2 - fy1) * (1 << 16) / (fx2 - fx1);
+        int64_t y = int64_t(fy1) * (1 << 10);
+        int x = (fx1 + 32) >> 6;
+        const int endX = (fx2 + 32) >> 6;
+        if (x == endX)
+            return;
+        y += (int64_t(x * (1 << 6) + (step > 0 ? 32 : 0) - fx1) * step) >> 6;
+        do {
+            put(x, int(y >> 16));
+            y += step;
+        } while (++x < endX);
+    }
 }
 
 void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points)

@@ -96,6 +96,10 @@ private:
     bool DrawPlainGlyphs(QPointF origin, const QGlyphRun &text);
     // Draws the lines collected for a vector device as one polyline.
     void FlushPolyline();
+    // Draws the 1-pixel line from `p1` to `p2` in `colour` straight into the pixels of a 32-bit
+    // picture, exactly as Qt's raster engine draws a solid aliased cosmetic line (by the 26.6
+    // fixed-point steps of its cosmetic stroker), without the engine's set-up for each call.
+    void DrawSolidPixelLine(QPointF p1, QPointF p2, QRgb colour);
 
     QPaintDevice *m_device;
     Antialiasing m_antialiasing;
@@ -140,6 +144,10 @@ private:
     // On devices that keep vectors (PDF, SVG, printers) lines that follow one another with one
     // pen become one polyline, which keeps the file small; pixel rules do not apply there.
     bool m_vectorDevice = false;
+    // The pixels of a 32-bit picture, which solid 1-pixel lines are drawn into directly; null
+    // for other devices and formats.
+    QRgb *m_pixels = nullptr;
+    qsizetype m_pixelsPerLine = 0;
     QPolygonF m_polyline;
 };
 

@@ -172,6 +172,61 @@ TEST(QPainterCanvasLines, OnePixelLinesCoverTheStartButNotTheEndPoint)
     }
 }
 
+TEST(QPainterCanvasLines, SolidPixelLinesOnThirtyTwoBitPicturesAreThoseQtDraws)
+{
+    // On a 32-bit picture solid 1-pixel lines are set into the pixels directly; on a 24-bit one
+    // Qt draws them. Thousands of lines of every slope and length, each in a colour of its own,
+    // from inside the picture, across its edges, wholly beside it and from far away, must come
+    // out the same on both, overlaps included (the last line drawn wins), and ahead of and
+    // between other drawing. On a clipped canvas Qt draws them on both.
+    std::vector<std::pair<DevicePoint, DevicePoint>> lines;
+    std::uint32_t seed = 7;
+    const auto next = [&](int low, int high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + int((seed >> 8) % std::uint32_t(high - low + 1));
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const int reach = i % 4 == 0 ? 3000 : i % 4 == 1 ? 400 : 30;
+        const DevicePoint from{next(-60, 260), next(-60, 180)};
+        DevicePoint to{from.x + next(-reach, reach), from.y + next(-reach, reach)};
+        if (i % 7 == 0)
+            to.y = from.y; // level
+        if (i % 11 == 0)
+            to.x = from.x; // plumb
+        if (i % 13 == 0)
+            to = {from.x + (to.x - from.x), from.y + (to.x - from.x)}; // diagonal
+        lines.push_back({from, to});
+    }
+    lines.push_back({{-200000, 50}, {200000, 60}});
+    lines.push_back({{100, -2000000}, {90, 2000000}});
+    for (bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "not clipped");
+        const auto draw = [&](QImage::Format format) {
+            QImage image(200, 120, format);
+            image.fill(Qt::white);
+            {
+                QPainterCanvas canvas(&image);
+                if (clipped)
+                    canvas.SetClipRect(DeviceRect{10, 10, 190, 110});
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    canvas.SetPen(SolidPen(Rgb{std::uint8_t(i * 37), std::uint8_t(i * 11), std::uint8_t(i >> 4)}));
+                    canvas.MoveTo(lines[i].first);
+                    canvas.LineTo(lines[i].second);
+                    if (i % 500 == 0) {
+                        canvas.SetBrush(Brush{Green, BrushStyle::Solid});
+                        canvas.Ellipse(DeviceRect{int(i % 150), 20, int(i % 150) + 40, 70});
+                    }
+                }
+            }
+            return image.convertToFormat(QImage::Format_RGB888);
+        };
+        const QImage direct = draw(QImage::Format_RGB32);
+        const QImage byQt = draw(QImage::Format_RGB888);
+        EXPECT_GT(InkedPixels(byQt).size(), 10000u);
+        EXPECT_TRUE(direct == byQt);
+    }
+}
+
 TEST(QPainterCanvasLines, DashPatternsAreGdiPixelPatternsAtWidthOneAndSolidWhenWider)
 {
     struct Case {
