@@ -160,6 +160,56 @@ const double MaxCachedGlyphArea = [] {
 // Longer texts are left to Qt, which shapes them in pieces.
 constexpr qsizetype PlainLength = 256;
 
+// Cuts the line from (a1, b1) to (a2, b2) to a1 and a2 in [low, high], sliding the ends along
+// it, in the very steps of Qt's cosmetic stroker; false when the line lies wholly outside.
+bool CutToRange(double &a1, double &b1, double &a2, double &b2, double low, double high)
+{
+    if (a1 < low) {
+        if (a2 <= low)
+            return false;
+        b1 += (b2 - b1) / (a2 - a1) * (low - a1);
+        a1 = low;
+    } else if (a1 > high) {
+        if (a2 >= high)
+            return false;
+        b1 += (b2 - b1) / (a2 - a1) * (high - a1);
+        a1 = high;
+    }
+    if (a2 < low) {
+        b2 += (b2 - b1) / (a2 - a1) * (low - a2);
+        a2 = low;
+    } else if (a2 > high) {
+        b2 += (b2 - b1) / (a2 - a1) * (high - a2);
+        a2 = high;
+    }
+    return true;
+}
+
+// The pixels of the line from (a1, b1) to (a2, b2), in 26.6 fixed point, that Qt's cosmetic
+// stroker sets when a is the axis the line moves most on: one a column, from the lower end, the
+// column of the upper end left out, b followed in 16.16 from the pixel centres.
+template <class Put>
+void StepAlong(int a1, int b1, int a2, int b2, Put put)
+{
+    if (a1 == a2)
+        return;
+    if (a1 > a2) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    const int64_t step = int64_t(b2 - b1) * (1 << 16) / (a2 - a1);
+    int64_t b = int64_t(b1) * (1 << 10);
+    int a = (a1 + 32) >> 6;
+    const int end = (a2 + 32) >> 6;
+    if (a == end)
+        return;
+    b += (int64_t(a * (1 << 6) + (step > 0 ? 32 : 0) - a1) * step) >> 6;
+    do {
+        put(a, int(b >> 16));
+        b += step;
+    } while (++a < end);
+}
+
 } // namespace
 
 QPainterCanvas::QPainterCanvas(QPaintDevice *device, Antialiasing antialiasing)
@@ -476,88 +526,20 @@ void QPainterCanvas::DrawSolidPixelLine(QPointF p1, QPointF p2, QRgb colour)
         return;
     // Cut to a pixel beyond the picture on the left and top and two on the right and bottom, in
     // floating point, as the stroker does before it turns to fixed point.
-    const double xmin = -1, xmax = width + 1, ymin = -1, ymax = height + 1;
-    if (x1 < xmin) {
-        if (x2 <= xmin)
-            return;
-        y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
-        x1 = xmin;
-    } else if (x1 > xmax) {
-        if (x2 >= xmax)
-            return;
-        y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
-        x1 = xmax;
-    }
-    if (x2 < xmin) {
-        y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
-        x2 = xmin;
-    } else if (x2 > xmax) {
-        y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
-        x2 = xmax;
-    }
-    if (y1 < ymin) {
-        if (y2 <= ymin)
-            return;
-        x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
-        y1 = ymin;
-    } else if (y1 > ymax) {
-        if (y2 >= ymax)
-            return;
-        x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
-        y1 = ymax;
-    }
-    if (y2 < ymin) {
-        x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
-        y2 = ymin;
-    } else if (y2 > ymax) {
-        x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
-        y2 = ymax;
-    }
-
-    // 26.6 fixed point, cut toward zero; positions along the minor axis in 16.16.
-    int fx1 = static_cast<int>(x1 * 64.), fy1 = static_cast<int>(y1 * 64.);
-    int fx2 = static_cast<int>(x2 * 64.), fy2 = static_cast<int>(y2 * 64.);
+    if (!CutToRange(x1, y1, x2, y2, -1, width + 1) || !CutToRange(y1, x1, y2, x2, -1, height + 1))
+        return;
     const QRgb pixel = colour | 0xFF000000u;
     const auto put = [&](int x, int y) {
         if (x >= 0 && x < width && y >= 0 && y < height)
             m_pixels[x + m_pixelsPerLine * y] = pixel;
     };
-    if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1)) {
-        // Steep: one pixel a row, from the upper end; the row of the lower end is left out.
-        if (fy1 > fy2) {
-            std::swap(fx1, fx2);
-            std::swap(fy1, fy2);
-        }
-        const int64_t step = int64_t(fx2 - fx1) * (1 << 16) / (fy2 - fy1);
-        int64_t x = int64_t(fx1) * (1 << 10);
-        int y = (fy1 + 32) >> 6;
-        const int endY = (fy2 + 32) >> 6;
-        if (y == endY)
-            return;
-        x += (int64_t(y * (1 << 6) + (step > 0 ? 32 : 0) - fy1) * step) >> 6;
-        do {
-            put(int(x >> 16), y);
-            x += step;
-        } while (++y < endY);
-    } else {
-        if (fx1 == fx2)
-            return;
-        if (fx1 > fx2) {
-            std::swap(fx1, fx2);
-            std::swap(fy1, fy2);
-        }
-        const int64_t step = int64_t(fy2 - fy1) * (1 << 16) / (fx2 - fx1);
-        int64_t y = int64_t(fy1) * (1 << 10);
-        int x = (fx1 + 32) >> 6;
-        const int endX = (fx2 + 32) >> 6;
-        if (x == endX)
-            return;
-        y += (int64_t(x * (1 << 6) + (step > 0 ? 32 : 0) - fx1) * step) >> 6;
-        do {
-            put(x, int(y >> 16));
-            y += step;
-        } while (++x < endX);
-    }
+    // 26.6 fixed point, cut toward zero.
+    const int fx1 = static_cast<int>(x1 * 64.), fy1 = static_cast<int>(y1 * 64.);
+    const int fx2 = static_cast<int>(x2 * 64.), fy2 = static_cast<int>(y2 * 64.);
+    if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1))
+        StepAlong(fy1, fx1, fy2, fx2, [&](int y, int x) { put(x, y); });
+    else
+        StepAlong(fx1, fy1, fx2, fy2, put);
 }
 
 void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points)
