@@ -1,6 +1,7 @@
 #include "render/qt/qpainter_canvas.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QPaintEngine>
 #include <QImage>
 #include <QPaintDevice>
@@ -693,7 +694,7 @@ void QPainterCanvas::DoTextOut(DevicePoint p, std::string_view utf8)
         m_textPen = QPen(ToQColor(*m_textPenColour));
     }
     m_painter.setPen(m_textPen);
-    if (!plain || std::abs(x) >= PlainReach || !DrawPlainGlyphs(QPointF(x, y), plain->run))
+    if (!plain || std::abs(x) >= PlainReach || !DrawPlainGlyphs(QPointF(x, y), *plain))
         m_painter.drawText(QPointF(x, y), text);
     m_painter.restore();
 }
@@ -724,21 +725,13 @@ std::optional<QPainterCanvas::PlainText> QPainterCanvas::PlainGlyphs(const QStri
     // Glyph 0 stands for a character the face lacks, which Qt takes from another face.
     if (glyphs.size() != text.size() || std::find(glyphs.cbegin(), glyphs.cend(), 0u) != glyphs.cend())
         return std::nullopt;
-    const QList<QPointF> advances = m_rawFont->advancesForGlyphIndexes(glyphs);
-    QList<QPointF> positions;
-    positions.reserve(advances.size());
-    PlainText plain;
-    for (const QPointF &step : advances) {
-        positions.append(QPointF(plain.advance, 0));
+    PlainText plain{glyphs, m_rawFont->advancesForGlyphIndexes(glyphs)};
+    for (const QPointF &step : plain.advances)
         plain.advance += step.x();
-    }
-    plain.run.setRawFont(*m_rawFont);
-    plain.run.setGlyphIndexes(glyphs);
-    plain.run.setPositions(positions);
     return plain;
 }
 
-bool QPainterCanvas::DrawPlainGlyphs(QPointF origin, const QGlyphRun &text)
+bool QPainterCanvas::DrawPlainGlyphs(QPointF origin, const PlainText &text)
 {
     // Large glyphs are filled as outlines rather than taken from Qt's glyph cache, and filled
     // otherwise when they come as a run.
@@ -747,8 +740,19 @@ bool QPainterCanvas::DrawPlainGlyphs(QPointF origin, const QGlyphRun &text)
         return false;
     // drawText takes its start in 26.6 fixed point, which decides the pixel and the subpixel
     // variant of every glyph; device points, advances and font metrics are whole 64ths already.
+    QList<QPointF> positions;
+    positions.reserve(text.advances.size());
+    double x = 0;
+    for (const QPointF &step : text.advances) {
+        positions.append(QPointF(x, 0));
+        x += step.x();
+    }
+    QGlyphRun run;
+    run.setRawFont(*m_rawFont);
+    run.setGlyphIndexes(text.glyphs);
+    run.setPositions(positions);
     m_painter.translate(Fixed(origin.x()), origin.y());
-    m_painter.drawGlyphRun(QPointF(0, 0), text);
+    m_painter.drawGlyphRun(QPointF(0, 0), run);
     return true;
 }
 

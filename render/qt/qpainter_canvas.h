@@ -5,7 +5,6 @@
 #include <QBrush>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
@@ -87,13 +86,15 @@ private:
     // every character and they are Latin or common to all scripts. Nothing otherwise: Qt shapes
     // such a text, with its fallback faces and ligatures.
     struct PlainText {
-        QGlyphRun run;
+        QList<quint32> glyphs;
+        QList<QPointF> advances;
         double advance = 0; // the width of the whole text
     };
     std::optional<PlainText> PlainGlyphs(const QString &text);
     // Draws `text` as QPainter::drawText would draw its glyphs at `origin`; false, drawing
     // nothing, when the glyphs are too large for that.
-    bool DrawPlainGlyphs(QPointF origin, const QGlyphRun &text);
+    // The glyph run is made here, not for texts only measured or left out.
+    bool DrawPlainGlyphs(QPointF origin, const PlainText &text);
     // Draws the lines collected for a vector device as one polyline.
     void FlushPolyline();
     // Draws the 1-pixel line from `p1` to `p2` in `colour` straight into the pixels of a 32-bit
