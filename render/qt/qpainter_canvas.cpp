@@ -1,5 +1,7 @@
 #include "render/qt/qpainter_canvas.h"
 
+#include "render/qt/solid_pixel_stroke.h"
+
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QPaintEngine>
@@ -160,56 +162,6 @@ const double MaxCachedGlyphArea = [] {
 
 // Longer texts are left to Qt, which shapes them in pieces.
 constexpr qsizetype PlainLength = 256;
-
-// Cuts the line from (a1, b1) to (a2, b2) to a1 and a2 in [low, high], sliding the ends along
-// it, in the very steps of Qt's cosmetic stroker; false when the line lies wholly outside.
-bool CutToRange(double &a1, double &b1, double &a2, double &b2, double low, double high)
-{
-    if (a1 < low) {
-        if (a2 <= low)
-            return false;
-        b1 += (b2 - b1) / (a2 - a1) * (low - a1);
-        a1 = low;
-    } else if (a1 > high) {
-        if (a2 >= high)
-            return false;
-        b1 += (b2 - b1) / (a2 - a1) * (high - a1);
-        a1 = high;
-    }
-    if (a2 < low) {
-        b2 += (b2 - b1) / (a2 - a1) * (low - a2);
-        a2 = low;
-    } else if (a2 > high) {
-        b2 += (b2 - b1) / (a2 - a1) * (high - a2);
-        a2 = high;
-    }
-    return true;
-}
-
-// The pixels of the line from (a1, b1) to (a2, b2), in 26.6 fixed point, that Qt's cosmetic
-// stroker sets when a is the axis the line moves most on: one a column, from the lower end, the
-// column of the upper end left out, b followed in 16.16 from the pixel centres.
-template <class Put>
-void StepAlong(int a1, int b1, int a2, int b2, Put put)
-{
-    if (a1 == a2)
-        return;
-    if (a1 > a2) {
-        std::swap(a1, a2);
-        std::swap(b1, b2);
-    }
-    const int64_t step = int64_t(b2 - b1) * (1 << 16) / (a2 - a1);
-    int64_t b = int64_t(b1) * (1 << 10);
-    int a = (a1 + 32) >> 6;
-    const int end = (a2 + 32) >> 6;
-    if (a == end)
-        return;
-    b += (int64_t(a * (1 << 6) + (step > 0 ? 32 : 0) - a1) * step) >> 6;
-    do {
-        put(a, int(b >> 16));
-        b += step;
-    } while (++a < end);
-}
 
 } // namespace
 
@@ -509,9 +461,9 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
         const bool backwards = std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
         if (backwards)
             shift = -step;
-        if (m_pixels && m_qpen.style() == Qt::SolidLine && !m_painter.hasClipping() &&
-            m_painter.worldTransform().isIdentity()) {
-            DrawSolidPixelLine(ToQPointF(from) + shift, ToQPointF(to) + shift, m_qpen.color().rgb());
+        if (SetsPixelsDirectly(m_qpen)) {
+            SolidPixelStroke(m_pixels, m_pixelsPerLine, m_device->width(), m_device->height(), m_qpen.color().rgb())
+                .Line(ToQPointF(from) + shift, ToQPointF(to) + shift);
             return;
         }
     }
@@ -519,28 +471,10 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
     m_painter.drawLine(ToQPointF(from) + shift, ToQPointF(to) + shift);
 }
 
-void QPainterCanvas::DrawSolidPixelLine(QPointF p1, QPointF p2, QRgb colour)
+bool QPainterCanvas::SetsPixelsDirectly(const QPen &pen) const
 {
-    const int width = m_device->width(), height = m_device->height();
-    double x1 = p1.x(), y1 = p1.y(), x2 = p2.x(), y2 = p2.y();
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-        return;
-    // Cut to a pixel beyond the picture on the left and top and two on the right and bottom, in
-    // floating point, as the stroker does before it turns to fixed point.
-    if (!CutToRange(x1, y1, x2, y2, -1, width + 1) || !CutToRange(y1, x1, y2, x2, -1, height + 1))
-        return;
-    const QRgb pixel = colour | 0xFF000000u;
-    const auto put = [&](int x, int y) {
-        if (x >= 0 && x < width && y >= 0 && y < height)
-            m_pixels[x + m_pixelsPerLine * y] = pixel;
-    };
-    // 26.6 fixed point, cut toward zero.
-    const int fx1 = static_cast<int>(x1 * 64.), fy1 = static_cast<int>(y1 * 64.);
-    const int fx2 = static_cast<int>(x2 * 64.), fy2 = static_cast<int>(y2 * 64.);
-    if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1))
-        StepAlong(fy1, fx1, fy2, fx2, [&](int y, int x) { put(x, y); });
-    else
-        StepAlong(fx1, fy1, fx2, fy2, put);
+    return m_pixels && m_cosmeticPen && !Smooth() && pen.style() == Qt::SolidLine && !m_painter.hasClipping() &&
+           m_painter.worldTransform().isIdentity();
 }
 
 void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points)
@@ -551,6 +485,11 @@ void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoin
     // A Bezier curve stays inside the hull of its points.
     if (MissesDrawnRows(points, StrokeReach(), std::span(&from, 1)))
         return;
+    if (SetsPixelsDirectly(m_curvePen)) {
+        SolidPixelStroke(m_pixels, m_pixelsPerLine, m_device->width(), m_device->height(), m_curvePen.color().rgb())
+            .Curves(from, points, m_curvePen.capStyle() == Qt::SquareCap);
+        return;
+    }
     const double offset = StrokeOffset();
     QPainterPath path(ToQPointF(from, offset));
     for (size_t i = 0; i + 2 < points.size(); i += 3)

@@ -97,10 +97,9 @@ private:
     bool DrawPlainGlyphs(QPointF origin, const PlainText &text);
     // Draws the lines collected for a vector device as one polyline.
     void FlushPolyline();
-    // Draws the 1-pixel line from `p1` to `p2` in `colour` straight into the pixels of a 32-bit
-    // picture, exactly as Qt's raster engine draws a solid aliased cosmetic line (by the 26.6
-    // fixed-point steps of its cosmetic stroker), without the engine's set-up for each call.
-    void DrawSolidPixelLine(QPointF p1, QPointF p2, QRgb colour);
+    // Whether lines and curves of `pen` are set straight into the pixels of the 32-bit picture
+    // (SolidPixelStroke): solid, aliased, 1 pixel wide, with no clip and no transform.
+    bool SetsPixelsDirectly(const QPen &pen) const;
 
     QPaintDevice *m_device;
     Antialiasing m_antialiasing;

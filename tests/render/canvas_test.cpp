@@ -227,6 +227,77 @@ TEST(QPainterCanvasLines, SolidPixelLinesOnThirtyTwoBitPicturesAreThoseQtDraws)
     }
 }
 
+TEST(QPainterCanvasLines, SolidPixelCurvesOnThirtyTwoBitPicturesAreThoseQtDraws)
+{
+    // Curves are set into the pixels of a 32-bit picture too, as Qt's stroker halves them and
+    // keeps their pieces joined. Thousands of figures of one to four Bezier segments, of every
+    // size from a pixel to far beyond the picture, open and closed (circles among them), with
+    // segments that stay on their start, must come out as Qt draws them on a 24-bit picture.
+    struct Figure {
+        DevicePoint from;
+        std::vector<DevicePoint> points;
+    };
+    std::vector<Figure> figures;
+    std::uint32_t seed = 11;
+    const auto next = [&](int low, int high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + int((seed >> 8) % std::uint32_t(high - low + 1));
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const int reach = i % 5 == 0 ? 3000 : i % 5 == 1 ? 300 : i % 5 == 2 ? 40 : i % 5 == 3 ? 8 : 2;
+        Figure figure{{next(-60, 260), next(-60, 180)}, {}};
+        const int segments = 1 + i % 4;
+        DevicePoint at = figure.from;
+        for (int s = 0; s < segments; ++s) {
+            for (int k = 0; k < 3; ++k) {
+                at = {at.x + next(-reach, reach), at.y + next(-reach, reach)};
+                figure.points.push_back(at);
+            }
+            if (i % 17 == 0 && s == 0) // a segment that stays on its start
+                figure.points.insert(figure.points.end(), 3, at);
+        }
+        if (i % 3 == 0)
+            figure.points.back() = figure.from; // closed
+        figures.push_back(std::move(figure));
+    }
+    // Circles of many radii, as the arc drawers make them: four quarters, closed.
+    for (int r = 1; r < 200; r += 3) {
+        const int c = r * 552 / 1000; // the control distance of a quarter circle
+        const DevicePoint o{100 + r % 7, 60 + r % 5};
+        figures.push_back({{o.x + r, o.y},
+                           {{o.x + r, o.y + c}, {o.x + c, o.y + r}, {o.x, o.y + r},
+                            {o.x - c, o.y + r}, {o.x - r, o.y + c}, {o.x - r, o.y},
+                            {o.x - r, o.y - c}, {o.x - c, o.y - r}, {o.x, o.y - r},
+                            {o.x + c, o.y - r}, {o.x + r, o.y - c}, {o.x + r, o.y}}});
+    }
+    figures.push_back({{5, 5}, {{5, 5}, {5, 5}, {5, 5}}}); // nothing but its start
+    figures.push_back({{-900000, 50}, {{0, -700000}, {400, 900000}, {900000, 70}}});
+    // Each figure on a picture of its own, so that no later figure hides a stray pixel.
+    const auto draw = [](const Figure &figure, PenStyle style, QImage::Format format) {
+        QImage image(200, 120, format);
+        image.fill(Qt::white);
+        {
+            QPainterCanvas canvas(&image);
+            canvas.SetPen(SolidPen(Blue, 1, style));
+            canvas.MoveTo(figure.from);
+            canvas.PolyBezierTo(figure.points);
+        }
+        return image.convertToFormat(QImage::Format_RGB888);
+    };
+    size_t inked = 0;
+    for (size_t i = 0; i < figures.size(); ++i) {
+        // Dashed curves are Qt's on both.
+        const PenStyle style = i % 10 == 9 ? PenStyle::Dash : PenStyle::Solid;
+        const QImage byQt = draw(figures[i], style, QImage::Format_RGB888);
+        inked += InkedPixels(byQt).size();
+        if (draw(figures[i], style, QImage::Format_RGB32) != byQt) {
+            ADD_FAILURE() << "figure " << i << " from (" << figures[i].from.x << ", " << figures[i].from.y << ")";
+            break;
+        }
+    }
+    EXPECT_GT(inked, 100000u);
+}
+
 TEST(QPainterCanvasLines, DashPatternsAreGdiPixelPatternsAtWidthOneAndSolidWhenWider)
 {
     struct Case {
