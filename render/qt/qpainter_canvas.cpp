@@ -1,6 +1,6 @@
 #include "render/qt/qpainter_canvas.h"
 
-#include "render/qt/solid_pixel_stroke.h"
+#include "render/qt/pixel_stroke.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -189,6 +189,8 @@ QPainterCanvas::QPainterCanvas(QPaintDevice *device, Antialiasing antialiasing)
                 (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied)) {
                 m_pixels = reinterpret_cast<QRgb *>(image->bits());
                 m_pixelsPerLine = image->bytesPerLine() / qsizetype(sizeof(QRgb));
+                m_pixelsWidth = image->width();
+                m_pixelsHeight = image->height();
             }
         }
     }
@@ -278,6 +280,7 @@ void QPainterCanvas::ApplyPen(const Pen &pen)
             m_qpen = m_madePens[i].qpen;
             m_curvePen = m_madePens[i].curvePen;
             m_cosmeticPen = m_madePens[i].cosmetic;
+            m_directPen = m_madePens[i].direct;
             return;
         }
     }
@@ -289,7 +292,11 @@ void QPainterCanvas::ApplyPen(const Pen &pen)
     m_curvePen = m_qpen;
     if (m_cosmeticPen && m_curvePen.style() == Qt::SolidLine && !m_vectorDevice)
         m_curvePen.setCapStyle(Qt::SquareCap);
-    m_madePens[m_nextMadePen] = {pen, m_qpen, m_curvePen, m_cosmeticPen};
+    m_directPen.reset();
+    if (m_pixels && m_cosmeticPen && !Smooth() &&
+        (m_qpen.style() == Qt::SolidLine || m_qpen.style() == Qt::CustomDashLine) && m_qpen.dashOffset() == 0)
+        m_directPen = DirectPen{m_qpen.color().rgb(), m_qpen.dashPattern(), m_curvePen.capStyle() == Qt::SquareCap};
+    m_madePens[m_nextMadePen] = {pen, m_qpen, m_curvePen, m_cosmeticPen, m_directPen};
     m_nextMadePen = (m_nextMadePen + 1) % m_madePens.size();
     m_madePenCount = std::min(m_madePenCount + 1, m_madePens.size());
 }
@@ -461,8 +468,8 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
         const bool backwards = std::abs(dx) >= std::abs(dy) ? dx < 0 : dy < 0;
         if (backwards)
             shift = -step;
-        if (SetsPixelsDirectly(m_qpen)) {
-            SolidPixelStroke(m_pixels, m_pixelsPerLine, m_device->width(), m_device->height(), m_qpen.color().rgb())
+        if (const DirectPen *direct = DirectPixels()) {
+            PixelStroke(m_pixels, m_pixelsPerLine, m_pixelsWidth, m_pixelsHeight, direct->colour, direct->dashes)
                 .Line(ToQPointF(from) + shift, ToQPointF(to) + shift);
             return;
         }
@@ -471,10 +478,11 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
     m_painter.drawLine(ToQPointF(from) + shift, ToQPointF(to) + shift);
 }
 
-bool QPainterCanvas::SetsPixelsDirectly(const QPen &pen) const
+const QPainterCanvas::DirectPen *QPainterCanvas::DirectPixels() const
 {
-    return m_pixels && m_cosmeticPen && !Smooth() && pen.style() == Qt::SolidLine && !m_painter.hasClipping() &&
-           m_painter.worldTransform().isIdentity();
+    if (!m_directPen || m_painter.hasClipping() || !m_painter.worldTransform().isIdentity())
+        return nullptr;
+    return &*m_directPen;
 }
 
 void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points)
@@ -485,9 +493,9 @@ void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoin
     // A Bezier curve stays inside the hull of its points.
     if (MissesDrawnRows(points, StrokeReach(), std::span(&from, 1)))
         return;
-    if (SetsPixelsDirectly(m_curvePen)) {
-        SolidPixelStroke(m_pixels, m_pixelsPerLine, m_device->width(), m_device->height(), m_curvePen.color().rgb())
-            .Curves(from, points, m_curvePen.capStyle() == Qt::SquareCap);
+    if (const DirectPen *direct = DirectPixels()) {
+        PixelStroke(m_pixels, m_pixelsPerLine, m_pixelsWidth, m_pixelsHeight, direct->colour, direct->dashes)
+            .Curves(from, points, direct->squareCurveCaps);
         return;
     }
     const double offset = StrokeOffset();

@@ -97,9 +97,6 @@ private:
     bool DrawPlainGlyphs(QPointF origin, const PlainText &text);
     // Draws the lines collected for a vector device as one polyline.
     void FlushPolyline();
-    // Whether lines and curves of `pen` are set straight into the pixels of the 32-bit picture
-    // (SolidPixelStroke): solid, aliased, 1 pixel wide, with no clip and no transform.
-    bool SetsPixelsDirectly(const QPen &pen) const;
 
     QPaintDevice *m_device;
     Antialiasing m_antialiasing;
@@ -111,6 +108,18 @@ private:
     QPen m_qpen{Qt::NoPen};
     QPen m_curvePen{Qt::NoPen}; // m_qpen as curves are stroked with it
     bool m_cosmeticPen = true; // 1 pixel wide, drawn with the end-point rule of DoLineTo
+    // What PixelStroke needs of m_qpen and m_curvePen, when their lines and curves are set
+    // straight into m_pixels (aliased, 1 pixel wide, no dash offset) while nothing clips and
+    // nothing transforms.
+    struct DirectPen {
+        QRgb colour = 0;
+        QList<qreal> dashes;
+        bool squareCurveCaps = false;
+    };
+    std::optional<DirectPen> m_directPen;
+    // The pen lines and curves are set straight into the pixels with now (PixelStroke), if
+    // they are.
+    const DirectPen *DirectPixels() const;
     // The Qt pens made lately, with what they were made from: the entities of a few layers take
     // turns, and making a pen costs allocations that taking a made one does not.
     struct MadePen {
@@ -118,6 +127,7 @@ private:
         QPen qpen;
         QPen curvePen;
         bool cosmetic = false;
+        std::optional<DirectPen> direct;
     };
     std::array<MadePen, 8> m_madePens;
     size_t m_madePenCount = 0;
@@ -148,6 +158,8 @@ private:
     // for other devices and formats.
     QRgb *m_pixels = nullptr;
     qsizetype m_pixelsPerLine = 0;
+    int m_pixelsWidth = 0;
+    int m_pixelsHeight = 0;
     QPolygonF m_polyline;
 };
 

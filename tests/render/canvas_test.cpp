@@ -172,13 +172,14 @@ TEST(QPainterCanvasLines, OnePixelLinesCoverTheStartButNotTheEndPoint)
     }
 }
 
-TEST(QPainterCanvasLines, SolidPixelLinesOnThirtyTwoBitPicturesAreThoseQtDraws)
+TEST(QPainterCanvasLines, PixelLinesOnThirtyTwoBitPicturesAreThoseQtDraws)
 {
-    // On a 32-bit picture solid 1-pixel lines are set into the pixels directly; on a 24-bit one
-    // Qt draws them. Thousands of lines of every slope and length, each in a colour of its own,
-    // from inside the picture, across its edges, wholly beside it and from far away, must come
-    // out the same on both, overlaps included (the last line drawn wins), and ahead of and
-    // between other drawing. On a clipped canvas Qt draws them on both.
+    // On a 32-bit picture 1-pixel lines are set into the pixels directly; on a 24-bit one Qt
+    // draws them. Thousands of lines of every slope and length, solid and in every dash style,
+    // each in a colour of its own, from inside the picture, across its edges, wholly beside it
+    // and from far away, must come out the same on both, overlaps included (the last line drawn
+    // wins), and ahead of and between other drawing; dashes also with the fractional scale of a
+    // fine device. On a clipped canvas Qt draws them on both.
     std::vector<std::pair<DevicePoint, DevicePoint>> lines;
     std::uint32_t seed = 7;
     const auto next = [&](int low, int high) {
@@ -199,17 +200,21 @@ TEST(QPainterCanvasLines, SolidPixelLinesOnThirtyTwoBitPicturesAreThoseQtDraws)
     }
     lines.push_back({{-200000, 50}, {200000, 60}});
     lines.push_back({{100, -2000000}, {90, 2000000}});
-    for (bool clipped : {false, true}) {
-        SCOPED_TRACE(clipped ? "clipped" : "not clipped");
+    constexpr PenStyle Styles[]{PenStyle::Solid, PenStyle::Dash, PenStyle::Solid, PenStyle::Dot, PenStyle::DashDot,
+                                PenStyle::Solid, PenStyle::DashDotDot};
+    for (const auto &[clipped, patternScale] : {std::pair{false, 0.0}, std::pair{false, 2.7}, std::pair{true, 0.0}}) {
+        SCOPED_TRACE(std::string(clipped ? "clipped" : "not clipped") + ", dash scale " + std::to_string(patternScale));
         const auto draw = [&](QImage::Format format) {
             QImage image(200, 120, format);
             image.fill(Qt::white);
             {
                 QPainterCanvas canvas(&image);
+                canvas.SetPatternScale(patternScale);
                 if (clipped)
                     canvas.SetClipRect(DeviceRect{10, 10, 190, 110});
                 for (size_t i = 0; i < lines.size(); ++i) {
-                    canvas.SetPen(SolidPen(Rgb{std::uint8_t(i * 37), std::uint8_t(i * 11), std::uint8_t(i >> 4)}));
+                    canvas.SetPen(SolidPen(Rgb{std::uint8_t(i * 37), std::uint8_t(i * 11), std::uint8_t(i >> 4)}, 1,
+                                           Styles[i % std::size(Styles)]));
                     canvas.MoveTo(lines[i].first);
                     canvas.LineTo(lines[i].second);
                     if (i % 500 == 0) {
@@ -227,12 +232,13 @@ TEST(QPainterCanvasLines, SolidPixelLinesOnThirtyTwoBitPicturesAreThoseQtDraws)
     }
 }
 
-TEST(QPainterCanvasLines, SolidPixelCurvesOnThirtyTwoBitPicturesAreThoseQtDraws)
+TEST(QPainterCanvasLines, PixelCurvesOnThirtyTwoBitPicturesAreThoseQtDraws)
 {
     // Curves are set into the pixels of a 32-bit picture too, as Qt's stroker halves them and
-    // keeps their pieces joined. Thousands of figures of one to four Bezier segments, of every
-    // size from a pixel to far beyond the picture, open and closed (circles among them), with
-    // segments that stay on their start, must come out as Qt draws them on a 24-bit picture.
+    // keeps their pieces joined. Thousands of figures of one to four Bezier segments, solid and
+    // dashed, of every size from a pixel to far beyond the picture, open and closed (circles
+    // among them), with segments that stay on their start, must come out as Qt draws them on a
+    // 24-bit picture.
     struct Figure {
         DevicePoint from;
         std::vector<DevicePoint> points;
@@ -286,8 +292,7 @@ TEST(QPainterCanvasLines, SolidPixelCurvesOnThirtyTwoBitPicturesAreThoseQtDraws)
     };
     size_t inked = 0;
     for (size_t i = 0; i < figures.size(); ++i) {
-        // Dashed curves are Qt's on both.
-        const PenStyle style = i % 10 == 9 ? PenStyle::Dash : PenStyle::Solid;
+        const PenStyle style = i % 4 == 3 ? PenStyle::DashDot : i % 4 == 1 ? PenStyle::Dot : PenStyle::Solid;
         const QImage byQt = draw(figures[i], style, QImage::Format_RGB888);
         inked += InkedPixels(byQt).size();
         if (draw(figures[i], style, QImage::Format_RGB32) != byQt) {
@@ -295,7 +300,7 @@ TEST(QPainterCanvasLines, SolidPixelCurvesOnThirtyTwoBitPicturesAreThoseQtDraws)
             break;
         }
     }
-    EXPECT_GT(inked, 100000u);
+    EXPECT_GT(inked, 50000u);
 }
 
 TEST(QPainterCanvasLines, DashPatternsAreGdiPixelPatternsAtWidthOneAndSolidWhenWider)

@@ -1,5 +1,6 @@
-#include "render/qt/solid_pixel_stroke.h"
+#include "render/qt/pixel_stroke.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -39,12 +40,58 @@ void CapEnds(int caps, int &major1, int &major2, int64_t &minor, int64_t minorSt
 
 } // namespace
 
-SolidPixelStroke::SolidPixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour)
+PixelStroke::PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour,
+                         std::span<const qreal> dashes)
     : m_pixels(pixels), m_pixelsPerLine(pixelsPerLine), m_width(width), m_height(height), m_colour(colour | 0xFF000000u)
 {
+    if (dashes.empty() || dashes.size() > MaxDashes)
+        return;
+    m_dashCount = static_cast<int>(dashes.size());
+    // Every dash and gap at least 1/64 of a pixel and at most 1024 pixels.
+    const auto length = [](qreal dash) { return static_cast<int>(std::clamp(dash * 64, 1., 65536.)); };
+    for (int i = 0; i < m_dashCount; ++i) {
+        m_patternLength += length(dashes[i]);
+        m_dashEnds[i] = m_patternLength;
+    }
+    m_patternLength = 0;
+    for (int i = 0; i < m_dashCount; ++i) {
+        m_patternLength += length(dashes[m_dashCount - 1 - i]);
+        m_reverseDashEnds[i] = m_patternLength;
+    }
 }
 
-bool SolidPixelStroke::Cut(double &x1, double &y1, double &x2, double &y2)
+PixelStroke::Dashes::Dashes(PixelStroke &stroke, bool reverse, int start, int stop) : m_stroke(stroke)
+{
+    const int delta = stop - start;
+    if (reverse) {
+        m_ends = stroke.m_reverseDashEnds;
+        m_offset = stroke.m_patternLength - stroke.m_patternOffset - delta - ((start & 63) - 32);
+        m_onFirst = 0;
+    } else {
+        m_ends = stroke.m_dashEnds;
+        m_offset = stroke.m_patternOffset - ((start & 63) - 32);
+        m_onFirst = 1;
+    }
+    m_offset %= stroke.m_patternLength;
+    if (m_offset < 0)
+        m_offset += stroke.m_patternLength;
+    while (m_index < stroke.m_dashCount - 1 && m_offset >= m_ends[m_index])
+        ++m_index;
+    stroke.m_patternOffset += delta;
+    stroke.m_patternOffset %= stroke.m_patternLength;
+}
+
+void PixelStroke::Dashes::Advance()
+{
+    m_offset += 64;
+    if (m_offset >= m_ends[m_index]) {
+        ++m_index;
+        m_index %= m_stroke.m_dashCount;
+    }
+    m_offset %= m_stroke.m_patternLength;
+}
+
+bool PixelStroke::Cut(double &x1, double &y1, double &x2, double &y2)
 {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return false;
@@ -83,7 +130,7 @@ bool SolidPixelStroke::Cut(double &x1, double &y1, double &x2, double &y2)
     return true;
 }
 
-void SolidPixelStroke::Segment(double rx1, double ry1, double rx2, double ry2, int caps)
+void PixelStroke::Segment(double rx1, double ry1, double rx2, double ry2, int caps)
 {
     if (!Cut(rx1, ry1, rx2, ry2))
         return;
@@ -153,16 +200,28 @@ void SolidPixelStroke::Segment(double rx1, double ry1, double rx2, double ry2, i
         }
         m_lastWay = way;
         m_lastAxisAligned = axisAligned;
-        do {
-            const Pixel p = pixel(a, int(b >> 16));
-            Put(p.x, p.y);
-            b += step;
-        } while (++a < end);
+        if (m_dashCount == 0) {
+            do {
+                const Pixel p = pixel(a, int(b >> 16));
+                Put(p.x, p.y);
+                b += step;
+            } while (++a < end);
+        } else {
+            Dashes dashes(*this, swapped, a * 64, end * 64);
+            do {
+                if (dashes.On()) {
+                    const Pixel p = pixel(a, int(b >> 16));
+                    Put(p.x, p.y);
+                }
+                dashes.Advance();
+                b += step;
+            } while (++a < end);
+        }
     }
     m_last = last;
 }
 
-void SolidPixelStroke::LearnLastPiece(double rx1, double ry1, double rx2, double ry2)
+void PixelStroke::LearnLastPiece(double rx1, double ry1, double rx2, double ry2)
 {
     m_last = Pixel{NoPixel, NoPixel};
     if (!Cut(rx1, ry1, rx2, ry2))
@@ -196,14 +255,15 @@ void SolidPixelStroke::LearnLastPiece(double rx1, double ry1, double rx2, double
     m_lastAxisAligned = std::abs(step) < (1 << 14);
 }
 
-void SolidPixelStroke::Line(QPointF p1, QPointF p2)
+void PixelStroke::Line(QPointF p1, QPointF p2)
 {
     m_last = Pixel{NoPixel, NoPixel};
     m_lastWay = NoWay;
+    m_patternOffset = 0;
     Segment(p1.x(), p1.y(), p2.x(), p2.y(), NoCaps);
 }
 
-void SolidPixelStroke::Cubic(Place *points, int level, int caps)
+void PixelStroke::Cubic(Place *points, int level, int caps)
 {
     if (level) {
         const double dx = points[3].x - points[0].x;
@@ -235,7 +295,7 @@ void SolidPixelStroke::Cubic(Place *points, int level, int caps)
     Segment(points[3].x, points[3].y, points[0].x, points[0].y, caps);
 }
 
-void SolidPixelStroke::Curves(DevicePoint from, std::span<const DevicePoint> points, bool squareCaps)
+void PixelStroke::Curves(DevicePoint from, std::span<const DevicePoint> points, bool squareCaps)
 {
     // A segment whose points all lie on its start adds nothing to a path.
     const auto adds = [&](size_t i, DevicePoint at) {
@@ -252,6 +312,7 @@ void SolidPixelStroke::Curves(DevicePoint from, std::span<const DevicePoint> poi
 
     m_lastWay = NoWay;
     m_last = Pixel{NoPixel, NoPixel};
+    m_patternOffset = 0;
     const bool closed = points[lastAdded + 2] == from;
     if (closed) {
         const DevicePoint control = points[lastAdded + 1], end = points[lastAdded + 2];

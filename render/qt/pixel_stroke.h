@@ -10,17 +10,20 @@
 
 namespace corvane {
 
-// The pixels Qt's raster engine sets for a solid, aliased, 1-pixel (cosmetic) stroke on a 32-bit
-// picture with no clip, worked out by the 26.6 fixed-point steps of its cosmetic stroker and set
-// straight into the picture, without the engine's set-up for each call. An opaque colour covers
-// what lies below it, so setting a pixel twice is setting it once.
+// The pixels Qt's raster engine sets for an aliased, 1-pixel (cosmetic) stroke, solid or dashed,
+// on a 32-bit picture with no clip, worked out by the 26.6 fixed-point steps of its cosmetic
+// stroker and set straight into the picture, without the engine's set-up for each call. An
+// opaque colour covers what lies below it, so setting a pixel twice is setting it once.
 //
 // One object strokes one line or one figure: what it remembers between the pieces of a figure
 // (the last pixel set and the way the stroke went) is what keeps the figure free of gaps.
-class SolidPixelStroke {
+class PixelStroke {
 public:
-    // `pixels` holds `height` rows of `width` pixels, `pixelsPerLine` apart.
-    SolidPixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour);
+    // `pixels` holds `height` rows of `width` pixels, `pixelsPerLine` apart. `dashes` are the
+    // pen's dash pattern in pixels, on and off in turn, from the start of each line or figure;
+    // none for a solid pen.
+    PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour,
+                std::span<const qreal> dashes = {});
 
     // QPainter::drawLine from `p1` to `p2` with a flat-capped pen.
     void Line(QPointF p1, QPointF p2);
@@ -48,6 +51,21 @@ private:
     // too far from its chord, at most `level` times; points[4..6] give room for the halves.
     void Cubic(Place *points, int level, int caps);
     bool Cut(double &x1, double &y1, double &x2, double &y2);
+    // Whether the dash pattern is on at each pixel of a piece along its major axis, from
+    // `start` to `stop` (26.6); a piece drawn the other way runs through the pattern backwards.
+    class Dashes {
+    public:
+        Dashes(PixelStroke &stroke, bool reverse, int start, int stop);
+        bool On() const { return (m_index + m_onFirst) & 1; }
+        void Advance();
+
+    private:
+        const PixelStroke &m_stroke;
+        const int *m_ends;
+        int m_offset;
+        int m_index = 0;
+        int m_onFirst;
+    };
     void Put(int x, int y)
     {
         if (x >= 0 && x < m_width && y >= 0 && y < m_height)
@@ -59,6 +77,15 @@ private:
     int m_width;
     int m_height;
     QRgb m_colour;
+    // The dash pattern as the running ends of its dashes and gaps (26.6), forwards and backwards,
+    // and where the stroke stands in it.
+    // Only the first m_dashCount entries are set.
+    static constexpr int MaxDashes = 16;
+    int m_dashEnds[MaxDashes];
+    int m_reverseDashEnds[MaxDashes];
+    int m_dashCount = 0;
+    int m_patternLength = 0;
+    int m_patternOffset = 0;
     Pixel m_last;
     int m_lastWay = 0;
     bool m_lastAxisAligned = false;
