@@ -3,6 +3,11 @@
 #include "dxf/numbers.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvane {
 
@@ -54,6 +59,19 @@ size_t DxfReader::LineEnd(size_t pos) const
     // Callers guarantee pos < m_end, and m_end follows a line break, so one is found.
     const char *data = m_text.data();
     size_t p = pos;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they lie inside the text: most lines end in the first.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (p + 16 <= m_text.size()) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+        const auto breaks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
+        if (breaks != 0)
+            return p + static_cast<size_t>(std::countr_zero(breaks));
+        p += 16;
+    }
+#endif
     while (!IsLineBreak(static_cast<unsigned char>(data[p])))
         ++p;
     return p;
