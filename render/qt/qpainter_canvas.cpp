@@ -211,9 +211,9 @@ void QPainterCanvas::SetPatternScale(double scale)
 {
     FlushPolyline();
     m_patternScale = scale > 0 ? scale : 0;
-    // The pens made so far have their dashes scaled by the old factor.
-    m_madePenCount = 0;
-    m_nextMadePen = 0;
+    // The pens and brushes made so far have their dashes and hatches scaled by the old factor.
+    m_madePens.Clear();
+    m_madeBrushes.Clear();
     ApplyPen(CurrentPen());
     ApplyBrush(CurrentBrush());
 }
@@ -275,14 +275,12 @@ void QPainterCanvas::DoFontChanged(const FontDesc &font)
 void QPainterCanvas::ApplyPen(const Pen &pen)
 {
     m_appliedPen = pen;
-    for (size_t i = 0; i < m_madePenCount; ++i) {
-        if (m_madePens[i].pen == pen) {
-            m_qpen = m_madePens[i].qpen;
-            m_curvePen = m_madePens[i].curvePen;
-            m_cosmeticPen = m_madePens[i].cosmetic;
-            m_directPen = m_madePens[i].direct;
-            return;
-        }
+    if (const MadePen *made = m_madePens.Find(pen)) {
+        m_qpen = made->qpen;
+        m_curvePen = made->curvePen;
+        m_cosmeticPen = made->cosmetic;
+        m_directPen = made->direct;
+        return;
     }
     MakePen(pen);
     // Aliased flat-capped curves lose the pixel at whichever end lies at the larger coordinate,
@@ -296,9 +294,7 @@ void QPainterCanvas::ApplyPen(const Pen &pen)
     if (m_pixels && m_cosmeticPen && !Smooth() &&
         (m_qpen.style() == Qt::SolidLine || m_qpen.style() == Qt::CustomDashLine) && m_qpen.dashOffset() == 0)
         m_directPen = DirectPen{m_qpen.color().rgb(), m_qpen.dashPattern(), m_curvePen.capStyle() == Qt::SquareCap};
-    m_madePens[m_nextMadePen] = {pen, m_qpen, m_curvePen, m_cosmeticPen, m_directPen};
-    m_nextMadePen = (m_nextMadePen + 1) % m_madePens.size();
-    m_madePenCount = std::min(m_madePenCount + 1, m_madePens.size());
+    m_madePens.Add(pen, {m_qpen, m_curvePen, m_cosmeticPen, m_directPen});
 }
 
 void QPainterCanvas::MakePen(const Pen &pen)
@@ -332,6 +328,10 @@ void QPainterCanvas::MakePen(const Pen &pen)
 void QPainterCanvas::ApplyBrush(const Brush &brush)
 {
     m_appliedBrush = brush;
+    if (const QBrush *made = m_madeBrushes.Find(brush)) {
+        m_qbrush = *made;
+        return;
+    }
     const Qt::BrushStyle pattern = HatchPattern(brush.style);
     m_qbrush = QBrush(ToQColor(brush.colour), pattern);
     if (pattern != Qt::SolidPattern && pattern != Qt::NoBrush) {
@@ -341,6 +341,7 @@ void QPainterCanvas::ApplyBrush(const Brush &brush)
         if (factor != 1)
             m_qbrush.setTransform(QTransform::fromScale(factor, factor));
     }
+    m_madeBrushes.Add(brush, m_qbrush);
 }
 
 void QPainterCanvas::ApplyFont(const FontDesc &desc)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/canvas.h"
+#include "render/qt/recently_made.h"
 
 #include <QBrush>
 #include <QFont>
@@ -120,18 +121,15 @@ private:
     // The pen lines and curves are set straight into the pixels with now (PixelStroke), if
     // they are.
     const DirectPen *DirectPixels() const;
-    // The Qt pens made lately, with what they were made from: the entities of a few layers take
-    // turns, and making a pen costs allocations that taking a made one does not.
+    // The Qt pens and brushes made lately.
     struct MadePen {
-        Pen pen;
         QPen qpen;
         QPen curvePen;
         bool cosmetic = false;
         std::optional<DirectPen> direct;
     };
-    std::array<MadePen, 8> m_madePens;
-    size_t m_madePenCount = 0;
-    size_t m_nextMadePen = 0;
+    RecentlyMade<Pen, MadePen, 32> m_madePens;
+    RecentlyMade<Brush, QBrush, 32> m_madeBrushes;
     // The pen text is drawn with, and the colour it has.
     QPen m_textPen;
     std::optional<Rgb> m_textPenColour;
