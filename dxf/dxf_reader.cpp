@@ -94,6 +94,63 @@ bool DxfReader::NextLine(size_t &pos, std::string_view &line) const
     return true;
 }
 
+bool DxfReader::PairInWindow(size_t pos, std::string_view &code, std::string_view &value, size_t &next) const
+{
+#if defined(__SSE2__)
+    // Files whose line end is LF CR, and the last 32 bytes before the last line end, go the
+    // long way.
+    if (m_lfCrLineEnds || pos + 32 > m_end)
+        return false;
+    const char *data = m_text.data() + pos;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 16));
+    const auto mask = [&](char c) {
+        const __m128i wanted = _mm_set1_epi8(c);
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
+               static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
+    };
+    const uint32_t lfs = mask('\n');
+    const uint32_t crs = mask('\r');
+    // The line from `start` to its end, trimmed as NextLine trims it, and where the next one
+    // starts (after a CR LF, a CR or an LF); false when that is not inside the window.
+    const auto line = [&](unsigned start, std::string_view &text, unsigned &after) {
+        const uint32_t ahead = (lfs | crs) & (~0u << start);
+        if (ahead == 0)
+            return false;
+        const auto end = static_cast<unsigned>(std::countr_zero(ahead));
+        if (crs >> end & 1) {
+            if (end + 1 >= 32)
+                return false;
+            after = end + 1 + (lfs >> (end + 1) & 1);
+        } else {
+            after = end + 1;
+        }
+        const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+        unsigned first = start;
+        unsigned last = end;
+        while (first < last && bytes[first] <= 32)
+            ++first;
+        while (last > first && bytes[last - 1] <= 32)
+            --last;
+        text = std::string_view(data + first, last - first);
+        return after < 32;
+    };
+    unsigned afterCode = 0;
+    unsigned afterValue = 0;
+    std::string_view codeLine;
+    std::string_view valueLine;
+    if (!line(0, codeLine, afterCode) || !line(afterCode, valueLine, afterValue))
+        return false;
+    code = codeLine;
+    value = valueLine;
+    next = pos + afterValue;
+    return true;
+#else
+    (void)pos, (void)code, (void)value, (void)next;
+    return false;
+#endif
+}
+
 bool DxfReader::HasPair() const
 {
     if (m_pos < m_pairSureBefore)
@@ -113,8 +170,10 @@ void DxfReader::ReadPair()
         m_value = m_steppedBack.value;
         m_groupCode = m_steppedBack.groupCode;
         m_pos = m_steppedBack.next;
+    } else if (size_t pos = m_pos; PairInWindow(pos, m_code, m_value, pos)) {
+        m_pos = pos;
+        m_groupCode = CanonicalGroupCode(m_code);
     } else {
-        size_t pos = m_pos;
         if (!NextLine(pos, m_code)) {
             m_code = {};
             m_value = {};

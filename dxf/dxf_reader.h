@@ -146,6 +146,9 @@ public:
 
 private:
     bool NextLine(size_t &pos, std::string_view &line) const;
+    // The pair at `pos` as two NextLine calls read it, when both its lines end well inside the
+    // text's 32 bytes from there (found in one look); false, with nothing changed, otherwise.
+    bool PairInWindow(size_t pos, std::string_view &code, std::string_view &value, size_t &next) const;
     size_t LineEnd(size_t pos) const;
     size_t AfterLineEnd(size_t lineEnd) const;
     void ReportProgress();

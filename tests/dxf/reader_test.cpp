@@ -42,8 +42,42 @@ TEST(DxfReaderLines, LineEndsAndTrimming)
         {"bytes above 127 are kept", "1\n\xE9t\xE9\n", {"1", "\xE9t\xE9"}},
         {"empty text", "", {}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(AllLines(c.text), c.expected) << c.what;
+        // Repeated, so that most pairs lie well before the end, where the reader finds both
+        // lines of a pair in one look.
+        if (c.text.empty() || (c.text.back() != '\n' && c.text.back() != '\r'))
+            continue;
+        std::string text;
+        Lines expected;
+        for (int i = 0; i < 8; ++i) {
+            text += c.text;
+            expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        }
+        EXPECT_EQ(AllLines(text), expected) << c.what << ", repeated";
+    }
+}
+
+TEST(DxfReaderLines, PairsReadInOneLookAreThoseOfTheLineRules)
+{
+    // Both lines of a pair that end within 32 bytes of its start are found in one look. Values
+    // of every length around that edge, with every kind of line end (a CR LF split by the edge
+    // among them), blanks to trim and pairs after them, give the lines the rules give.
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        for (size_t length = 0; length <= 40; ++length) {
+            std::string text;
+            std::vector<std::string> expected;
+            for (size_t lead = 0; lead < 4; ++lead) {
+                const std::string value(length, 'x');
+                text += std::string(lead, ' ') + "10" + end + std::string(lead % 2, '\t') + value +
+                        (length % 3 == 0 ? " \t" : "") + end;
+                expected.insert(expected.end(), {"10", value});
+            }
+            text += "0" + end + "EOF" + end;
+            expected.insert(expected.end(), {"0", "EOF"});
+            EXPECT_EQ(AllLines(text), expected) << testing::PrintToString(end) << ", length " << length;
+        }
+    }
 }
 
 TEST(DxfReaderLines, GroupCodesCompareAsExactText)
