@@ -669,27 +669,44 @@ public:
     // Appends rows [first, last) to `out`.
     void Append(size_t first, size_t last, std::vector<std::uint8_t> &out) const
     {
+        const size_t start = out.size();
+        out.resize(start + (last - first) * RowBytes());
+        std::uint8_t *to = out.data() + start;
         for (size_t y = first; y < last; ++y) {
-            out.push_back(0);
+            *to++ = 0;
             const png_byte *row = m_rows[y];
-            if (!m_pack) {
-                out.insert(out.end(), row, row + m_pixelBytes);
-                continue;
-            }
-            const int perByte = 8 / m_bitDepth;
-            const unsigned mask = (1u << m_bitDepth) - 1;
-            for (size_t x = 0; x < m_width; x += size_t(perByte)) {
-                unsigned byte = 0;
-                for (int k = 0; k < perByte; ++k) {
-                    const unsigned index = x + size_t(k) < m_width ? row[x + size_t(k)] & mask : 0;
-                    byte |= index << (8 - m_bitDepth * (k + 1));
-                }
-                out.push_back(std::uint8_t(byte));
-            }
+            if (!m_pack)
+                std::memcpy(to, row, m_pixelBytes);
+            else if (m_bitDepth == 1)
+                PackRow<1>(row, to);
+            else if (m_bitDepth == 2)
+                PackRow<2>(row, to);
+            else
+                PackRow<4>(row, to);
+            to += m_pixelBytes;
         }
     }
 
 private:
+    // One row of palette indices packed `Depth` bits each, whole bytes first.
+    template <int Depth>
+    void PackRow(const png_byte *row, std::uint8_t *to) const
+    {
+        constexpr size_t PerByte = 8 / Depth;
+        constexpr unsigned Mask = (1u << Depth) - 1;
+        const auto pack = [](const png_byte *pixels, size_t count) {
+            unsigned byte = 0;
+            for (size_t k = 0; k < count; ++k)
+                byte |= (pixels[k] & Mask) << (8 - Depth * (k + 1));
+            return std::uint8_t(byte);
+        };
+        size_t x = 0;
+        for (; x + PerByte <= m_width; x += PerByte)
+            *to++ = pack(row + x, PerByte);
+        if (x < m_width)
+            *to = pack(row + x, m_width - x);
+    }
+
     const png_bytep *m_rows;
     size_t m_width;
     int m_bitDepth;

@@ -719,6 +719,8 @@ TEST(PngWrite, LargeUnfilteredPicturesComeOutTheSameOnAnyNumberOfThreads)
     } cases[] = {
         {"8-bit palette", picture(1100, 1300, 20, 1), ColourDepth::Automatic, PngFilter::Automatic, 8, 1},
         {"4-bit palette of odd width", picture(1001, 1700, 12, 2), ColourDepth::Automatic, PngFilter::Automatic, 4, 1},
+        {"2-bit palette of a width one short of whole bytes", picture(2003, 1700, 4, 5), ColourDepth::Automatic,
+         PngFilter::Automatic, 2, 1},
         {"1-bit palette", picture(4003, 1700, 2, 3), ColourDepth::Automatic, PngFilter::Automatic, 1, 1},
         {"true colour without filters", picture(700, 600, 200, 4), ColourDepth::TrueColour, PngFilter::None, 8, 3},
     };
