@@ -2,9 +2,9 @@
 
 #include "common/thread_parts.h"
 #include "render/bitmap_limits.h"
+#include "render/qt/pixel_pack.h"
 #include "render/viewport_drawer.h"
 
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstdlib>
@@ -133,28 +133,9 @@ public:
     QImage Pack()
     {
         const size_t packedLine = (static_cast<size_t>(m_width) * 3 + 3) / 4 * 4;
-        // A pixel 0xffRRGGBB becomes the bytes R, G, B.
-        const auto rgb = [](const uchar *pixel) {
-            const uint32_t value = qFromUnaligned<uint32_t>(pixel);
-            return ((value >> 16) & 0xff) | (value & 0xff00) | ((value & 0xff) << 16);
-        };
         for (int y = 0; y < m_height; ++y) {
-            const uchar *from = m_pixels + static_cast<size_t>(y) * m_bytesPerLine;
-            uchar *to = m_pixels + static_cast<size_t>(y) * packedLine;
-            int x = 0;
-            // Four pixels at a time as three words, all four read before any is written.
-            for (; x + 4 <= m_width; x += 4, from += 16, to += 12) {
-                const uint32_t p0 = rgb(from), p1 = rgb(from + 4), p2 = rgb(from + 8), p3 = rgb(from + 12);
-                qToLittleEndian<uint32_t>(p0 | p1 << 24, to);
-                qToLittleEndian<uint32_t>(p1 >> 8 | p2 << 16, to + 4);
-                qToLittleEndian<uint32_t>(p2 >> 16 | p3 << 8, to + 8);
-            }
-            for (; x < m_width; ++x, from += 4, to += 3) {
-                const uint32_t pixel = rgb(from);
-                to[0] = static_cast<uchar>(pixel);
-                to[1] = static_cast<uchar>(pixel >> 8);
-                to[2] = static_cast<uchar>(pixel >> 16);
-            }
+            PackRowToRgb24(m_pixels + static_cast<size_t>(y) * m_bytesPerLine, m_pixels + static_cast<size_t>(y) * packedLine,
+                           m_width);
         }
         const size_t packedSize = packedLine * static_cast<size_t>(m_height);
         uchar *pixels = m_pixels;

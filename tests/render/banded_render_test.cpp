@@ -4,11 +4,16 @@
 
 #include "dxf/test_support.h"
 #include "render/qt/font_text_metrics.h"
+#include "render/qt/pixel_pack.h"
 #include "render/qt/render_image.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QtEndian>
+
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,6 +88,36 @@ TEST(BandedRender, EveryBandCountGivesThePictureDrawnWhole)
             // 7 bands are thinner than a text or a hatch, 60 thinner than a wide pen.
             for (const int bands : {2, 3, 7, 60})
                 EXPECT_TRUE(Render(*db, options, bands) == whole) << bands << " bands";
+        }
+    }
+}
+
+TEST(PackedPictures, RowsPackToTheirRedGreenAndBlueWhereTheyLie)
+{
+    // A drawn picture is packed from 32 to 24 bits in its own memory, sixteen pixels at a time
+    // where the processor can, then one by one: rows of every width around those steps, packed
+    // into other memory and where they lie (each row landing at or before its start, as in a
+    // picture), give each pixel's red, green and blue in turn.
+    std::uint32_t seed = 3;
+    for (int width = 0; width <= 70; ++width) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        std::vector<uchar> row(size_t(width) * 4 + 8);
+        std::vector<uchar> expected;
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const QRgb pixel = 0xFF000000u | (seed >> 8);
+            qToLittleEndian<std::uint32_t>(pixel, row.data() + 4 * x);
+            expected.insert(expected.end(), {uchar(qRed(pixel)), uchar(qGreen(pixel)), uchar(qBlue(pixel))});
+        }
+        std::vector<uchar> apart(size_t(width) * 3);
+        PackRowToRgb24(row.data(), apart.data(), width);
+        EXPECT_EQ(apart, expected);
+        for (size_t shift : {size_t(0), size_t(4)}) {
+            std::vector<uchar> inPlace(row.size() + shift);
+            std::copy(row.begin(), row.end(), inPlace.begin() + std::ptrdiff_t(shift));
+            PackRowToRgb24(inPlace.data() + shift, inPlace.data(), width);
+            EXPECT_EQ(std::vector<uchar>(inPlace.begin(), inPlace.begin() + std::ptrdiff_t(width) * 3), expected)
+                << "in place, " << shift << " bytes back";
         }
     }
 }
