@@ -7,6 +7,7 @@
 #include "common/thread_parts.h"
 
 #include <QImage>
+#include <QtEndian>
 #include <png.h>
 #include <zlib.h>
 
@@ -701,6 +702,20 @@ private:
             return std::uint8_t(byte);
         };
         size_t x = 0;
+        if constexpr (Depth < 4) {
+            // The indices of a byte's pixels read as one word, one byte each; one multiplication
+            // moves each index to its place in the top byte, first pixel highest, and no two
+            // products overlap, so nothing carries.
+            constexpr uint64_t Low = Depth == 1 ? 0x0101010101010101ull : 0x03030303ull;
+            constexpr uint64_t Gather = Depth == 1 ? 0x8040201008040201ull : 0x40100401ull;
+            constexpr int Top = Depth == 1 ? 56 : 24;
+            for (; x + PerByte <= m_width; x += PerByte) {
+                uint64_t indices = 0;
+                std::memcpy(&indices, row + x, PerByte);
+                indices = qFromLittleEndian(indices);
+                *to++ = std::uint8_t((indices & Low) * Gather >> Top);
+            }
+        }
         for (; x + PerByte <= m_width; x += PerByte)
             *to++ = pack(row + x, PerByte);
         if (x < m_width)
