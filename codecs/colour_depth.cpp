@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane {
 
 namespace {
@@ -258,7 +262,8 @@ bool IndexRows(const QImage &rgb, uchar *indexed, qsizetype indexedStride, Index
         const uchar *in = rgb.constScanLine(y);
         uchar *out = indexed + indexedStride * y;
         // The colour of the pixel before and its index: most pixels repeat it, and a run of it
-        // goes on four pixels at a time while the next twelve bytes are its bytes four times.
+        // goes on four pixels at a time while the next twelve bytes are its bytes four times
+        // (sixteen at a time once it has gone on four).
         std::uint32_t runColour = 0xFFFFFFFFu;
         std::uint8_t runIndex = 0;
         std::uint32_t runWords[3] = {};
@@ -273,11 +278,35 @@ bool IndexRows(const QImage &rgb, uchar *indexed, qsizetype indexedStride, Index
                     std::memcpy(runWords, four, sizeof runWords);
                     runWordsMade = true;
                 }
-                for (std::uint32_t words[3]; x + 5 <= width; x += 4, in += 12) {
+                const auto fourMore = [&] {
+                    std::uint32_t words[3];
                     std::memcpy(words, in + 3, sizeof words);
-                    if (words[0] != runWords[0] || words[1] != runWords[1] || words[2] != runWords[2])
-                        break;
+                    return words[0] == runWords[0] && words[1] == runWords[1] && words[2] == runWords[2];
+                };
+                if (x + 5 <= width && fourMore()) {
                     std::memset(out + x, runIndex, 4);
+                    x += 4;
+                    in += 12;
+#if defined(__SSE2__)
+                    // A run this long goes on sixteen pixels at a time while the next 48 bytes
+                    // are its twelve four times.
+                    const __m128i pattern[3] = {
+                        _mm_setr_epi32(int(runWords[0]), int(runWords[1]), int(runWords[2]), int(runWords[0])),
+                        _mm_setr_epi32(int(runWords[1]), int(runWords[2]), int(runWords[0]), int(runWords[1])),
+                        _mm_setr_epi32(int(runWords[2]), int(runWords[0]), int(runWords[1]), int(runWords[2]))};
+                    for (; x + 17 <= width; x += 16, in += 48) {
+                        const auto *next = reinterpret_cast<const __m128i *>(in + 3);
+                        const __m128i same =
+                            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(next), pattern[0]),
+                                                        _mm_cmpeq_epi8(_mm_loadu_si128(next + 1), pattern[1])),
+                                          _mm_cmpeq_epi8(_mm_loadu_si128(next + 2), pattern[2]));
+                        if (_mm_movemask_epi8(same) != 0xFFFF)
+                            break;
+                        std::memset(out + x, runIndex, 16);
+                    }
+#endif
+                    for (; x + 5 <= width && fourMore(); x += 4, in += 12)
+                        std::memset(out + x, runIndex, 4);
                 }
                 out[x] = runIndex;
                 continue;

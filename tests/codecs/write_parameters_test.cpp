@@ -132,14 +132,15 @@ TEST(ColourDepth, PalettesAreExactWhenTheyCanBeAndSmallWhenAsked)
     EXPECT_EQ(exact->convertToFormat(QImage::Format_RGB888), few);
     EXPECT_FALSE(ExactPalette(few, 4).has_value());
 
-    // Runs of every length from 1 to 9 across rows of a width that is no multiple of four, each
-    // row after the first starting with black (the bytes of no colour seen yet on that row),
-    // which the palette's first colour, white, must not stand for.
-    QImage runs(37, 6, QImage::Format_RGB888);
+    // Runs of every length from 1 to 41 (taken four and sixteen pixels at a time) across rows of
+    // a width that is no multiple of four, each row after the first starting with black (the
+    // bytes of no colour seen yet on that row), which the palette's first colour, white, must
+    // not stand for.
+    QImage runs(113, 30, QImage::Format_RGB888);
     runs.fill(Qt::white);
     for (int y = 1, step = 0; y < runs.height(); ++y)
         for (int x = 0, run = 0; x < runs.width(); ++run) {
-            const int length = 1 + (step++ % 9);
+            const int length = 1 + (step++ % 41);
             for (int k = 0; k < length && x < runs.width(); ++k, ++x)
                 runs.setPixel(x, y, colours[1 + run % 4]);
         }
