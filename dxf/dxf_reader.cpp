@@ -17,6 +17,17 @@ constexpr size_t ProgressStride = 64 * 1024;
 
 bool IsLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
 
+// Narrows [first, last) of `bytes` to what lies between its leading and trailing blanks and
+// control characters.
+template <typename Index>
+void TrimBlanks(const unsigned char *bytes, Index &first, Index &last)
+{
+    while (first < last && bytes[first] <= 32)
+        ++first;
+    while (last > first && bytes[last - 1] <= 32)
+        --last;
+}
+
 } // namespace
 
 DxfReader::DxfReader(std::string_view text, std::string fileName)
@@ -85,10 +96,7 @@ bool DxfReader::NextLine(size_t &pos, std::string_view &line) const
     const unsigned char *data = reinterpret_cast<const unsigned char *>(m_text.data());
     size_t first = pos;
     size_t last = lineEnd;
-    while (first < last && data[first] <= 32)
-        ++first;
-    while (last > first && data[last - 1] <= 32)
-        --last;
+    TrimBlanks(data, first, last);
     line = m_text.substr(first, last - first);
     pos = AfterLineEnd(lineEnd);
     return true;
@@ -125,13 +133,9 @@ bool DxfReader::PairInWindow(size_t pos, std::string_view &code, std::string_vie
         } else {
             after = end + 1;
         }
-        const auto *bytes = reinterpret_cast<const unsigned char *>(data);
         unsigned first = start;
         unsigned last = end;
-        while (first < last && bytes[first] <= 32)
-            ++first;
-        while (last > first && bytes[last - 1] <= 32)
-            --last;
+        TrimBlanks(reinterpret_cast<const unsigned char *>(data), first, last);
         text = std::string_view(data + first, last - first);
         return after < 32;
     };

@@ -130,31 +130,46 @@ bool PixelStroke::Cut(double &x1, double &y1, double &x2, double &y2)
     return true;
 }
 
-void PixelStroke::Segment(double rx1, double ry1, double rx2, double ry2, int caps)
+bool PixelStroke::SetOut(double rx1, double ry1, double rx2, double ry2, Course &course)
 {
     if (!Cut(rx1, ry1, rx2, ry2))
-        return;
+        return false;
     const int x1 = Fixed26(rx1), y1 = Fixed26(ry1), x2 = Fixed26(rx2), y2 = Fixed26(ry2);
-    const bool vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
-    // Along the major axis a (26.6), across it b (16.16); pixels are (a, b) or (b, a) in x, y.
-    int a1 = vertical ? y1 : x1, a2 = vertical ? y2 : x2;
-    int b1 = vertical ? x1 : y1, b2 = vertical ? x2 : y2;
+    course.vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
+    int a1 = course.vertical ? y1 : x1, a2 = course.vertical ? y2 : x2;
+    int b1 = course.vertical ? x1 : y1, b2 = course.vertical ? x2 : y2;
     if (a1 == a2)
+        return false;
+    course.swapped = a1 > a2;
+    if (course.swapped) {
+        std::swap(a1, a2);
+        std::swap(b1, b2);
+    }
+    course.a1 = a1;
+    course.a2 = a2;
+    course.step = int64_t{b2 - b1} * 65536 / (a2 - a1);
+    course.b = int64_t{b1} * 1024;
+    return true;
+}
+
+void PixelStroke::Segment(double rx1, double ry1, double rx2, double ry2, int caps)
+{
+    Course course;
+    if (!SetOut(rx1, ry1, rx2, ry2, course))
         return;
+    const bool vertical = course.vertical, swapped = course.swapped;
+    int a1 = course.a1, a2 = course.a2;
+    int64_t b = course.b;
+    const int64_t step = course.step;
     const auto pixel = [vertical](int a, int b) { return vertical ? Pixel{b, a} : Pixel{a, b}; };
     const auto major = [vertical](const Pixel &p) { return vertical ? p.y : p.x; };
 
     Pixel last = m_last;
     int way = vertical ? TopToBottom : LeftToRight;
-    const bool swapped = a1 > a2;
     if (swapped) {
-        std::swap(a1, a2);
-        std::swap(b1, b2);
         caps = SwapCaps(caps);
         way = vertical ? BottomToTop : RightToLeft;
     }
-    const int64_t step = int64_t{b2 - b1} * 65536 / (a2 - a1);
-    int64_t b = int64_t{b1} * 1024;
     // A turn back the way the stroke came caps the turning end.
     if ((m_lastWay ^ (vertical ? Vertical : Horizontal)) == way)
         caps |= swapped ? CapEnd : CapBegin;
@@ -224,35 +239,25 @@ void PixelStroke::Segment(double rx1, double ry1, double rx2, double ry2, int ca
 void PixelStroke::LearnLastPiece(double rx1, double ry1, double rx2, double ry2)
 {
     m_last = Pixel{NoPixel, NoPixel};
-    if (!Cut(rx1, ry1, rx2, ry2))
+    Course course;
+    if (!SetOut(rx1, ry1, rx2, ry2, course))
         return;
-    const int x1 = Fixed26(rx1), y1 = Fixed26(ry1), x2 = Fixed26(rx2), y2 = Fixed26(ry2);
-    const bool vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
-    int a1 = vertical ? y1 : x1, a2 = vertical ? y2 : x2;
-    int b1 = vertical ? x1 : y1, b2 = vertical ? x2 : y2;
-    if (a1 == a2)
-        return;
-    const bool swapped = a1 > a2;
-    if (swapped) {
-        std::swap(a1, a2);
-        std::swap(b1, b2);
-    }
-    const int64_t step = int64_t{b2 - b1} * 65536 / (a2 - a1);
-    int64_t b = int64_t{b1} * 1024;
-    const int a = (a1 + 32) >> 6;
-    const int end = (a2 + 32) >> 6;
+    const int a = (course.a1 + 32) >> 6;
+    const int end = (course.a2 + 32) >> 6;
     if (a == end)
         return;
-    b += (int64_t{a} * 64 + (step > 0 ? 32 : 0) - a1) * step >> 6;
-    const auto pixel = [vertical](int pa, int64_t pb) { return vertical ? Pixel{int(pb >> 16), pa} : Pixel{pa, int(pb >> 16)}; };
-    if (swapped) {
+    const int64_t b = course.b + ((int64_t{a} * 64 + (course.step > 0 ? 32 : 0) - course.a1) * course.step >> 6);
+    const auto pixel = [&](int pa, int64_t pb) {
+        return course.vertical ? Pixel{int(pb >> 16), pa} : Pixel{pa, int(pb >> 16)};
+    };
+    if (course.swapped) {
         m_last = pixel(a, b);
-        m_lastWay = vertical ? BottomToTop : RightToLeft;
+        m_lastWay = course.vertical ? BottomToTop : RightToLeft;
     } else {
-        m_last = pixel(end - 1, b + (end - a - 1) * step);
-        m_lastWay = vertical ? TopToBottom : LeftToRight;
+        m_last = pixel(end - 1, b + (end - a - 1) * course.step);
+        m_lastWay = course.vertical ? TopToBottom : LeftToRight;
     }
-    m_lastAxisAligned = std::abs(step) < (1 << 14);
+    m_lastAxisAligned = std::abs(course.step) < (1 << 14);
 }
 
 void PixelStroke::Line(QPointF p1, QPointF p2)

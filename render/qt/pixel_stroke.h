@@ -6,6 +6,7 @@
 #include <QRgb>
 
 #include <climits>
+#include <cstdint>
 #include <span>
 
 namespace corvane {
@@ -40,6 +41,18 @@ private:
         friend bool operator==(const Pixel &, const Pixel &) = default;
     };
 
+    // A piece cut to the picture and set out along the axis it moves most on, a: its ends a1 <=
+    // a2 (26.6) and, across it, b (16.16) at a1 and its step per pixel along a.
+    struct Course {
+        bool vertical = false; // a is y
+        bool swapped = false;  // the piece runs from a2 to a1
+        int a1 = 0;
+        int a2 = 0;
+        int64_t b = 0;
+        int64_t step = 0;
+    };
+    // False when nothing of the piece is left to step along.
+    bool SetOut(double x1, double y1, double x2, double y2, Course &course);
     void Segment(double x1, double y1, double x2, double y2, int caps);
     // The stroke's last pixel and way before a closed figure's first piece: those of its last.
     void LearnLastPiece(double x1, double y1, double x2, double y2);
