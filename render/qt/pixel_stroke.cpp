@@ -44,6 +44,7 @@ PixelStroke::PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int h
                          std::span<const qreal> dashes)
     : m_pixels(pixels), m_pixelsPerLine(pixelsPerLine), m_width(width), m_height(height), m_colour(colour | 0xFF000000u)
 {
+    Q_ASSERT(dashes.size() <= MaxDashes);
     if (dashes.empty() || dashes.size() > MaxDashes)
         return;
     m_dashCount = static_cast<int>(dashes.size());

@@ -20,9 +20,12 @@ namespace corvane {
 // (the last pixel set and the way the stroke went) is what keeps the figure free of gaps.
 class PixelStroke {
 public:
+    // The longest dash pattern taken (Qt takes up to 1024 entries; GDI's styles have six at most).
+    static constexpr size_t MaxDashes = 16;
+
     // `pixels` holds `height` rows of `width` pixels, `pixelsPerLine` apart. `dashes` are the
     // pen's dash pattern in pixels, on and off in turn, from the start of each line or figure;
-    // none for a solid pen.
+    // none for a solid pen, at most MaxDashes entries.
     PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour,
                 std::span<const qreal> dashes = {});
 
@@ -90,10 +93,8 @@ private:
     int m_width;
     int m_height;
     QRgb m_colour;
-    // The dash pattern as the running ends of its dashes and gaps (26.6), forwards and backwards,
-    // and where the stroke stands in it.
-    // Only the first m_dashCount entries are set.
-    static constexpr int MaxDashes = 16;
+    // The dash pattern as the running ends of its dashes and gaps (26.6), forwards and backwards
+    // (the first m_dashCount entries), and where the stroke stands in it.
     int m_dashEnds[MaxDashes];
     int m_reverseDashEnds[MaxDashes];
     int m_dashCount = 0;

@@ -292,7 +292,8 @@ void QPainterCanvas::ApplyPen(const Pen &pen)
         m_curvePen.setCapStyle(Qt::SquareCap);
     m_directPen.reset();
     if (m_pixels && m_cosmeticPen && !Smooth() &&
-        (m_qpen.style() == Qt::SolidLine || m_qpen.style() == Qt::CustomDashLine) && m_qpen.dashOffset() == 0)
+        (m_qpen.style() == Qt::SolidLine || m_qpen.style() == Qt::CustomDashLine) && m_qpen.dashOffset() == 0 &&
+        size_t(m_qpen.dashPattern().size()) <= PixelStroke::MaxDashes)
         m_directPen = DirectPen{m_qpen.color().rgb(), m_qpen.dashPattern(), m_curvePen.capStyle() == Qt::SquareCap};
     m_madePens.Add(pen, {m_qpen, m_curvePen, m_cosmeticPen, m_directPen});
 }
