@@ -28,6 +28,15 @@ void TrimBlanks(const unsigned char *bytes, Index &first, Index &last)
         --last;
 }
 
+#if defined(__SSE2__)
+// Which of the sixteen bytes at `data` are `c`, a bit each, the first lowest.
+uint32_t BytesEqual(const char *data, char c)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+#endif
+
 } // namespace
 
 DxfReader::DxfReader(std::string_view text, std::string fileName)
@@ -72,12 +81,8 @@ size_t DxfReader::LineEnd(size_t pos) const
     size_t p = pos;
 #if defined(__SSE2__)
     // Sixteen bytes at a time while they lie inside the text: most lines end in the first.
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
     while (p + 16 <= m_text.size()) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
-        const auto breaks = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
+        const uint32_t breaks = BytesEqual(data + p, '\n') | BytesEqual(data + p, '\r');
         if (breaks != 0)
             return p + static_cast<size_t>(std::countr_zero(breaks));
         p += 16;
@@ -110,15 +115,8 @@ bool DxfReader::PairInWindow(size_t pos, std::string_view &code, std::string_vie
     if (m_lfCrLineEnds || pos + 32 > m_end)
         return false;
     const char *data = m_text.data() + pos;
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 16));
-    const auto mask = [&](char c) {
-        const __m128i wanted = _mm_set1_epi8(c);
-        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
-               static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
-    };
-    const uint32_t lfs = mask('\n');
-    const uint32_t crs = mask('\r');
+    const uint32_t lfs = BytesEqual(data, '\n') | BytesEqual(data + 16, '\n') << 16;
+    const uint32_t crs = BytesEqual(data, '\r') | BytesEqual(data + 16, '\r') << 16;
     // The line from `start` to its end, trimmed as NextLine trims it, and where the next one
     // starts (after a CR LF, a CR or an LF); false when that is not inside the window.
     const auto line = [&](unsigned start, std::string_view &text, unsigned &after) {

@@ -40,46 +40,49 @@ void CapEnds(int caps, int &major1, int &major2, int64_t &minor, int64_t minorSt
 
 } // namespace
 
-PixelStroke::PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour,
-                         std::span<const qreal> dashes)
-    : m_pixels(pixels), m_pixelsPerLine(pixelsPerLine), m_width(width), m_height(height), m_colour(colour | 0xFF000000u)
+std::optional<DashSteps> DashSteps::Of(std::span<const qreal> dashes)
 {
-    Q_ASSERT(dashes.size() <= MaxDashes);
-    if (dashes.empty() || dashes.size() > MaxDashes)
-        return;
-    m_dashCount = static_cast<int>(dashes.size());
+    if (dashes.size() > MaxDashes)
+        return std::nullopt;
+    DashSteps steps;
+    steps.count = static_cast<int>(dashes.size());
     // Every dash and gap at least 1/64 of a pixel and at most 1024 pixels.
     const auto length = [](qreal dash) { return static_cast<int>(std::clamp(dash * 64, 1., 65536.)); };
-    for (int i = 0; i < m_dashCount; ++i) {
-        m_patternLength += length(dashes[i]);
-        m_dashEnds[i] = m_patternLength;
+    for (int i = 0, forwards = 0, backwards = 0; i < steps.count; ++i) {
+        steps.ends[i] = forwards += length(dashes[i]);
+        steps.reverseEnds[i] = backwards += length(dashes[steps.count - 1 - i]);
     }
-    m_patternLength = 0;
-    for (int i = 0; i < m_dashCount; ++i) {
-        m_patternLength += length(dashes[m_dashCount - 1 - i]);
-        m_reverseDashEnds[i] = m_patternLength;
-    }
+    steps.length = steps.count > 0 ? steps.ends[steps.count - 1] : 0;
+    return steps;
+}
+
+PixelStroke::PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour,
+                         const DashSteps &dashes)
+    : m_pixels(pixels), m_pixelsPerLine(pixelsPerLine), m_width(width), m_height(height), m_colour(colour | 0xFF000000u),
+      m_dashes(dashes)
+{
 }
 
 PixelStroke::Dashes::Dashes(PixelStroke &stroke, bool reverse, int start, int stop) : m_stroke(stroke)
 {
     const int delta = stop - start;
+    const DashSteps &steps = stroke.m_dashes;
     if (reverse) {
-        m_ends = stroke.m_reverseDashEnds;
-        m_offset = stroke.m_patternLength - stroke.m_patternOffset - delta - ((start & 63) - 32);
+        m_ends = steps.reverseEnds.data();
+        m_offset = steps.length - stroke.m_patternOffset - delta - ((start & 63) - 32);
         m_onFirst = 0;
     } else {
-        m_ends = stroke.m_dashEnds;
+        m_ends = steps.ends.data();
         m_offset = stroke.m_patternOffset - ((start & 63) - 32);
         m_onFirst = 1;
     }
-    m_offset %= stroke.m_patternLength;
+    m_offset %= steps.length;
     if (m_offset < 0)
-        m_offset += stroke.m_patternLength;
-    while (m_index < stroke.m_dashCount - 1 && m_offset >= m_ends[m_index])
+        m_offset += steps.length;
+    while (m_index < steps.count - 1 && m_offset >= m_ends[m_index])
         ++m_index;
     stroke.m_patternOffset += delta;
-    stroke.m_patternOffset %= stroke.m_patternLength;
+    stroke.m_patternOffset %= steps.length;
 }
 
 void PixelStroke::Dashes::Advance()
@@ -87,9 +90,9 @@ void PixelStroke::Dashes::Advance()
     m_offset += 64;
     if (m_offset >= m_ends[m_index]) {
         ++m_index;
-        m_index %= m_stroke.m_dashCount;
+        m_index %= m_stroke.m_dashes.count;
     }
-    m_offset %= m_stroke.m_patternLength;
+    m_offset %= m_stroke.m_dashes.length;
 }
 
 bool PixelStroke::Cut(double &x1, double &y1, double &x2, double &y2)
@@ -216,7 +219,7 @@ void PixelStroke::Segment(double rx1, double ry1, double rx2, double ry2, int ca
         }
         m_lastWay = way;
         m_lastAxisAligned = axisAligned;
-        if (m_dashCount == 0) {
+        if (m_dashes.count == 0) {
             do {
                 const Pixel p = pixel(a, int(b >> 16));
                 Put(p.x, p.y);

@@ -5,11 +5,29 @@
 #include <QPointF>
 #include <QRgb>
 
+#include <array>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace corvane {
+
+// A pen's dash pattern as Qt's cosmetic stroker steps through it: the running ends of its dashes
+// and gaps in 26.6 fixed point, forwards and backwards. Made once for a pen; no entries for a
+// solid one.
+struct DashSteps {
+    // The longest pattern taken (Qt takes up to 1024 entries; GDI's styles have six at most).
+    static constexpr size_t MaxDashes = 16;
+
+    // The steps of `dashes` (pixels, on and off in turn); none when it is longer than MaxDashes.
+    static std::optional<DashSteps> Of(std::span<const qreal> dashes);
+
+    std::array<int, MaxDashes> ends{};
+    std::array<int, MaxDashes> reverseEnds{};
+    int count = 0;
+    int length = 0;
+};
 
 // The pixels Qt's raster engine sets for an aliased, 1-pixel (cosmetic) stroke, solid or dashed,
 // on a 32-bit picture with no clip, worked out by the 26.6 fixed-point steps of its cosmetic
@@ -20,14 +38,9 @@ namespace corvane {
 // (the last pixel set and the way the stroke went) is what keeps the figure free of gaps.
 class PixelStroke {
 public:
-    // The longest dash pattern taken (Qt takes up to 1024 entries; GDI's styles have six at most).
-    static constexpr size_t MaxDashes = 16;
-
-    // `pixels` holds `height` rows of `width` pixels, `pixelsPerLine` apart. `dashes` are the
-    // pen's dash pattern in pixels, on and off in turn, from the start of each line or figure;
-    // none for a solid pen, at most MaxDashes entries.
-    PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour,
-                std::span<const qreal> dashes = {});
+    // `pixels` holds `height` rows of `width` pixels, `pixelsPerLine` apart. `dashes`, the pen's
+    // pattern, starts again with each line or figure and must outlive the stroke.
+    PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour, const DashSteps &dashes);
 
     // QPainter::drawLine from `p1` to `p2` with a flat-capped pen.
     void Line(QPointF p1, QPointF p2);
@@ -93,12 +106,8 @@ private:
     int m_width;
     int m_height;
     QRgb m_colour;
-    // The dash pattern as the running ends of its dashes and gaps (26.6), forwards and backwards
-    // (the first m_dashCount entries), and where the stroke stands in it.
-    int m_dashEnds[MaxDashes];
-    int m_reverseDashEnds[MaxDashes];
-    int m_dashCount = 0;
-    int m_patternLength = 0;
+    // The dash pattern, and where the stroke stands in it (26.6).
+    const DashSteps &m_dashes;
     int m_patternOffset = 0;
     Pixel m_last;
     int m_lastWay = 0;

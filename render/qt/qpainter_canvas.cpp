@@ -1,7 +1,5 @@
 #include "render/qt/qpainter_canvas.h"
 
-#include "render/qt/pixel_stroke.h"
-
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QPaintEngine>
@@ -292,9 +290,10 @@ void QPainterCanvas::ApplyPen(const Pen &pen)
         m_curvePen.setCapStyle(Qt::SquareCap);
     m_directPen.reset();
     if (m_pixels && m_cosmeticPen && !Smooth() &&
-        (m_qpen.style() == Qt::SolidLine || m_qpen.style() == Qt::CustomDashLine) && m_qpen.dashOffset() == 0 &&
-        size_t(m_qpen.dashPattern().size()) <= PixelStroke::MaxDashes)
-        m_directPen = DirectPen{m_qpen.color().rgb(), m_qpen.dashPattern(), m_curvePen.capStyle() == Qt::SquareCap};
+        (m_qpen.style() == Qt::SolidLine || m_qpen.style() == Qt::CustomDashLine) && m_qpen.dashOffset() == 0) {
+        if (const std::optional<DashSteps> dashes = DashSteps::Of(m_qpen.dashPattern()))
+            m_directPen = DirectPen{m_qpen.color().rgb(), *dashes, m_curvePen.capStyle() == Qt::SquareCap};
+    }
     m_madePens.Add(pen, {m_qpen, m_curvePen, m_cosmeticPen, m_directPen});
 }
 

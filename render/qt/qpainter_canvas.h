@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/canvas.h"
+#include "render/qt/pixel_stroke.h"
 #include "render/qt/recently_made.h"
 
 #include <QBrush>
@@ -114,7 +115,7 @@ private:
     // nothing transforms.
     struct DirectPen {
         QRgb colour = 0;
-        QList<qreal> dashes;
+        DashSteps dashes;
         bool squareCurveCaps = false;
     };
     std::optional<DirectPen> m_directPen;
@@ -152,8 +153,8 @@ private:
     // On devices that keep vectors (PDF, SVG, printers) lines that follow one another with one
     // pen become one polyline, which keeps the file small; pixel rules do not apply there.
     bool m_vectorDevice = false;
-    // The pixels of a 32-bit picture, which solid 1-pixel lines are drawn into directly; null
-    // for other devices and formats.
+    // The pixels of a 32-bit picture, which 1-pixel lines and curves are set into directly, and
+    // its size (kept here: every direct line needs it); null for other devices and formats.
     QRgb *m_pixels = nullptr;
     qsizetype m_pixelsPerLine = 0;
     int m_pixelsWidth = 0;

@@ -5,7 +5,6 @@
 #include "render/qt/pixel_pack.h"
 #include "render/viewport_drawer.h"
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
