@@ -56,9 +56,10 @@ std::optional<DashSteps> DashSteps::Of(std::span<const qreal> dashes)
     return steps;
 }
 
-PixelStroke::PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour,
+PixelStroke::PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, RowSpan rows, QRgb colour,
                          const DashSteps &dashes)
-    : m_pixels(pixels), m_pixelsPerLine(pixelsPerLine), m_width(width), m_height(height), m_colour(colour | 0xFF000000u),
+    : m_pixels(pixels), m_pixelsPerLine(pixelsPerLine), m_width(width), m_height(height),
+      m_rows{std::clamp(rows.top, 0, height), std::clamp(rows.bottom, 0, height)}, m_colour(colour | 0xFF000000u),
       m_dashes(dashes)
 {
 }

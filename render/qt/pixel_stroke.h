@@ -38,9 +38,13 @@ struct DashSteps {
 // (the last pixel set and the way the stroke went) is what keeps the figure free of gaps.
 class PixelStroke {
 public:
-    // `pixels` holds `height` rows of `width` pixels, `pixelsPerLine` apart. `dashes`, the pen's
-    // pattern, starts again with each line or figure and must outlive the stroke.
-    PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, QRgb colour, const DashSteps &dashes);
+    // `pixels` holds `height` rows of `width` pixels, `pixelsPerLine` apart. Only the pixels of
+    // the rows `rows` are set: the stroke is worked out as on the whole picture, so those rows come
+    // out as they would, and a band's picture is not written (nor its memory touched) outside its
+    // own rows. `dashes`, the pen's pattern, starts again with each line or figure and must
+    // outlive the stroke.
+    PixelStroke(QRgb *pixels, qsizetype pixelsPerLine, int width, int height, RowSpan rows, QRgb colour,
+                const DashSteps &dashes);
 
     // QPainter::drawLine from `p1` to `p2` with a flat-capped pen.
     void Line(QPointF p1, QPointF p2);
@@ -97,7 +101,7 @@ private:
     };
     void Put(int x, int y)
     {
-        if (x >= 0 && x < m_width && y >= 0 && y < m_height)
+        if (x >= 0 && x < m_width && y >= m_rows.top && y < m_rows.bottom)
             m_pixels[x + m_pixelsPerLine * y] = m_colour;
     }
 
@@ -105,6 +109,7 @@ private:
     qsizetype m_pixelsPerLine;
     int m_width;
     int m_height;
+    RowSpan m_rows; // within 0..m_height
     QRgb m_colour;
     // The dash pattern, and where the stroke stands in it (26.6).
     const DashSteps &m_dashes;

@@ -470,8 +470,7 @@ void QPainterCanvas::DoLineTo(DevicePoint from, DevicePoint to)
         if (backwards)
             shift = -step;
         if (const DirectPen *direct = DirectPixels()) {
-            PixelStroke(m_pixels, m_pixelsPerLine, m_pixelsWidth, m_pixelsHeight, direct->colour, direct->dashes)
-                .Line(ToQPointF(from) + shift, ToQPointF(to) + shift);
+            DirectStroke(*direct).Line(ToQPointF(from) + shift, ToQPointF(to) + shift);
             return;
         }
     }
@@ -486,6 +485,13 @@ const QPainterCanvas::DirectPen *QPainterCanvas::DirectPixels() const
     return &*m_directPen;
 }
 
+PixelStroke QPainterCanvas::DirectStroke(const DirectPen &pen) const
+{
+    // A band's own rows: what a stroke would set in the others is drawn by their bands.
+    const RowSpan rows = m_drawnRows.value_or(RowSpan{0, m_pixelsHeight});
+    return PixelStroke(m_pixels, m_pixelsPerLine, m_pixelsWidth, m_pixelsHeight, rows, pen.colour, pen.dashes);
+}
+
 void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points)
 {
     FlushPolyline();
@@ -495,8 +501,7 @@ void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoin
     if (MissesDrawnRows(points, StrokeReach(), std::span(&from, 1)))
         return;
     if (const DirectPen *direct = DirectPixels()) {
-        PixelStroke(m_pixels, m_pixelsPerLine, m_pixelsWidth, m_pixelsHeight, direct->colour, direct->dashes)
-            .Curves(from, points, direct->squareCurveCaps);
+        DirectStroke(*direct).Curves(from, points, direct->squareCurveCaps);
         return;
     }
     const double offset = StrokeOffset();

@@ -122,6 +122,8 @@ private:
     // The pen lines and curves are set straight into the pixels with now (PixelStroke), if
     // they are.
     const DirectPen *DirectPixels() const;
+    // A stroke of `pen` into m_pixels.
+    PixelStroke DirectStroke(const DirectPen &pen) const;
     // The Qt pens and brushes made lately.
     struct MadePen {
         QPen qpen;
