@@ -737,6 +737,10 @@ std::optional<std::vector<std::vector<std::uint8_t>>> CompressInPieces(const Unf
                                                                          int level, int strategy, int threads)
 {
     const size_t rowsPerPiece = std::max<size_t>(1, kPieceBytes / rows.RowBytes());
+    // Run-length deflate looks back one byte only, for a run to go on: its pieces need no more
+    // of the window, and setting a whole window (which fills deflate's hash chains) would cost
+    // about half as much again as compressing the piece.
+    const size_t windowBytes = strategy == Z_RLE ? 1 : kWindowBytes;
     const size_t pieceCount = (height + rowsPerPiece - 1) / rowsPerPiece;
     std::vector<std::vector<std::uint8_t>> pieces(pieceCount);
     std::vector<uLong> checksums(pieceCount);
@@ -748,7 +752,7 @@ std::optional<std::vector<std::vector<std::uint8_t>>> CompressInPieces(const Unf
         for (size_t k = next++; k < pieceCount && !failed; k = next++) {
             const size_t first = k * rowsPerPiece, last = std::min(height, first + rowsPerPiece);
             // The window's worth of rows before the piece, then the piece.
-            const size_t before = std::min(first, (kWindowBytes + rows.RowBytes() - 1) / rows.RowBytes());
+            const size_t before = std::min(first, (windowBytes + rows.RowBytes() - 1) / rows.RowBytes());
             input.clear();
             try {
                 rows.Append(first - before, last, input);
@@ -757,7 +761,7 @@ std::optional<std::vector<std::vector<std::uint8_t>>> CompressInPieces(const Unf
                 break;
             }
             const size_t windowStart = before * rows.RowBytes();
-            const size_t window = std::min(kWindowBytes, windowStart);
+            const size_t window = std::min(windowBytes, windowStart);
             z_stream z{};
             if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
                 failed = true;
