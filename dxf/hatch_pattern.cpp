@@ -123,7 +123,10 @@ void EmitInterval(const PatternLine &line, const Family &f, double originX, doub
         y = originY + f.uy * t;
     };
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (line.dashes.empty() || !(f.period > 1e-12 * std::max(1.0, t1 - t0))) {
+    // A pattern too fine for the interval is drawn as a continuous line, and so is one too fine
+    // for where the interval lies: far from the base point a dash's length may add nothing to
+    // a position, and the dashes would never get past it.
+    if (line.dashes.empty() || !(f.period > 1e-12 * std::max({1.0, t1 - t0, std::abs(t0), std::abs(t1)}))) {
         at(t0, x1, y1);
         at(t1, x2, y2);
         segment(x1, y1, x2, y2);
@@ -169,7 +172,15 @@ size_t EstimatePatternSegments(const Hatch &hatch)
                 std::count_if(line.dashes.begin(), line.dashes.end(), [](double d) { return d >= 0; }));
             perLine = ((uHigh - uLow) / f.period + 1) * drawn;
         }
-        total += lines * perLine;
+        // A line meets every edge that spans it, and each crossing is found, sorted and starts
+        // or ends a piece: a boundary that runs back and forth across the lines (a zigzag) makes
+        // many pieces a line where a convex one makes one.
+        double crossings = 0;
+        for (const Edge &e : edges) {
+            const double span = std::abs((e.x2 - e.x1) * f.nx + (e.y2 - e.y1) * f.ny);
+            crossings += Degenerate(f.spacing, nHigh - nLow) ? lines : std::min(lines, span / std::abs(f.spacing) + 1);
+        }
+        total += lines * perLine + std::max(0.0, crossings - 2 * lines);
     }
     return total >= 1e18 ? static_cast<size_t>(1e18) : static_cast<size_t>(total);
 }

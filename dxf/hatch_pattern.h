@@ -16,7 +16,8 @@ inline constexpr size_t HatchSegmentBudget = 2'000'000;
 enum class HatchPatternDrawing { Lines, Brush, Nothing };
 HatchPatternDrawing PatternDrawingOf(const Hatch &hatch, size_t budget = HatchSegmentBudget);
 
-// A bound, cheap to compute, on the segments the pattern's lines make over the boundary's box.
+// A bound, cheap to compute, on the segments the pattern's lines make over the boundary's box,
+// with the crossings beyond two a line that a boundary of many edges across the lines adds.
 size_t EstimatePatternSegments(const Hatch &hatch);
 
 // Calls segment(x1, y1, x2, y2) for every drawn piece of the pattern's lines inside the hatch's

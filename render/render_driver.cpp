@@ -126,7 +126,12 @@ RenderPlan PlanRender(const DrawingDatabase &db, const RenderOptions &options, c
         }
         const float py = static_cast<float>(spanY / height);
         const float px = static_cast<float>(spanX / width);
-        view.viewScaleX = view.viewScaleY = 1.0 / std::max(py, px);
+        // Single precision, as the window has always been sized; a window too small for it (a
+        // pixel's span below about 1e-38) is sized in double precision, not at a scale of 1 / 0.
+        double larger = std::max(py, px);
+        if (!(larger > 0))
+            larger = std::max(spanY / height, spanX / width);
+        view.viewScaleX = view.viewScaleY = larger > 0 ? 1.0 / larger : 1.0;
         break;
     }
     }

@@ -113,6 +113,16 @@ SingleLineFrame FrameOf(const Text1 &t)
     return frame;
 }
 
+// A turn in tenths of a degree as an int, rounded to the nearest or cut toward zero. A turn beyond
+// any int (a rotation of 1e9 degrees) is first taken modulo whole turns, which fmod does exactly:
+// the text is drawn as the whole turns leave it.
+int TenthsOfDegree(double tenths, bool nearest)
+{
+    if (!(std::abs(tenths) < 1e9))
+        tenths = std::isfinite(tenths) ? std::fmod(tenths, 3600.0) : 0.0;
+    return static_cast<int>(nearest ? std::round(tenths) : std::trunc(tenths));
+}
+
 // The turn (tenths of a degree, 0 to 3599) and reflection that draw a text whose letters run
 // along `along` with their tops towards `up`, device Y pointing down as drawing Y points up.
 void OrientFont(FontDesc &font, double alongX, double alongY, double upX, double upY)
@@ -169,9 +179,10 @@ void DrawText(DrawContext &ctx, const Text1 &t)
         place(frame.upX, frame.upY, upX, upY);
         if (plain) {
             const double degrees = frame.baseDegrees + placement.rotation * DegreesPerRadian;
-            font.escapement = frame.fitted ? static_cast<int>(std::lround(degrees * 10))
-                                           : static_cast<int>(std::trunc(frame.baseDegrees * 10 +
-                                                                         placement.rotation * 10 * DegreesPerRadian));
+            font.escapement = frame.fitted ? TenthsOfDegree(degrees * 10, true)
+                                           : TenthsOfDegree(frame.baseDegrees * 10 +
+                                                                placement.rotation * 10 * DegreesPerRadian,
+                                                            false);
         } else {
             OrientFont(font, alongX, alongY, upX, upY);
         }
@@ -282,7 +293,7 @@ void DrawMtextLayout(DrawContext &ctx, Canvas &canvas, const Mtext &m, const Mte
     double dirY = std::sin(layout.angle) * placement.scaleY;
     const double along = std::atan2(dirY, dirX) + placement.rotation;
     const double turn = mirrored ? along + 3.14159265358979323846 : along;
-    int escapement = static_cast<int>(std::trunc(turn * 10 * DegreesPerRadian)) % 3600;
+    int escapement = TenthsOfDegree(turn * 10 * DegreesPerRadian, false) % 3600;
     if (escapement < 0)
         escapement += 3600;
     const double scaleY = std::abs(placement.scaleY);

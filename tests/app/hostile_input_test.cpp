@@ -220,6 +220,14 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         {"an empty file", fixtures / "empty.dxf", 1, "no DXF data found"},
         {"UTF-16 with a byte-order mark", fixtures / "utf16.dxf", 0, ""},
         {"LF CR line ends", fixtures / "lfcr.dxf", 0, ""},
+        {"a dashed hatch pattern whose base point lies 1e17 away", fixtures / "hatch_far_base_dashes.dxf", 0, ""},
+        {"a hatch boundary of 2000 edges zigzagging across a million pattern lines",
+         fixtures / "hatch_zigzag_boundary.dxf", 0, "too fine to draw line by line"},
+        {"a block hatch of 1.5 million pattern lines in a MINSERT of 30 x 30", fixtures / "hatch_dense_minsert.dxf", 0,
+         "its further instances are left out"},
+        {"a LINE of length 1e-300", fixtures / "line_1e-300.dxf", 0, ""},
+        {"header extents 1e-300 wide", fixtures / "extents_1e-300.dxf", 0, ""},
+        {"a TEXT turned by 1e9 degrees", fixtures / "text_rotation_1e9.dxf", 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
