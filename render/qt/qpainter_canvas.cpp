@@ -79,6 +79,61 @@ Qt::BrushStyle HatchPattern(BrushStyle style)
     return Qt::SolidPattern;
 }
 
+// Qt's aliased scan converter keeps each pixel row's crossings in a search tree, which edges met
+// in order along the row make a list of: a fill whose edges cross every row thousands of times (a
+// zigzag boundary) costs it the square of that a row, minutes for one hatch. Such a fill goes to
+// Qt in vertical strips, each cut to its columns and a pixel beyond, so that a strip's rows hold
+// only its own crossings. A strip's edges are the fill's edges with ends moved along them to the
+// cuts, so their pixels may differ by one where Qt rounds the new ends otherwise.
+constexpr double MaxRowCrossings = 512; // on average over the rows the fill spans
+constexpr double MinStripCrossings = 1 << 19;
+constexpr int FillStripWidth = 32;
+
+// The crossings of the path's edges with the rows from `top` to `bottom` on average a row (curves
+// counted by their control points).
+double RowCrossings(const QPainterPath &path, int top, int bottom)
+{
+    double crossings = 0;
+    QPointF last;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        const QPointF p(element.x, element.y);
+        if (!element.isMoveTo()) {
+            const double low = std::max<double>(std::min(last.y(), p.y()), top);
+            const double high = std::min<double>(std::max(last.y(), p.y()), bottom);
+            if (high > low)
+                crossings += high - low;
+        }
+        last = p;
+    }
+    const QRectF bounds = path.controlPointRect();
+    const double rows = std::min<double>(bounds.bottom(), bottom) - std::max<double>(bounds.top(), top);
+    return crossings < MinStripCrossings || !(rows >= 1) ? 0 : crossings / rows;
+}
+
+// The part of `polygon` (closed or not: it is closed here) between x = `low` and x = `high`,
+// cut as Sutherland and Hodgman cut by one edge after the other; a concave polygon may come out
+// with edges running along a cut, which enclose nothing.
+QPolygonF CutToColumns(const QPolygonF &polygon, double low, double high)
+{
+    const auto cut = [](const QPolygonF &in, double at, bool keepRight) {
+        QPolygonF out;
+        const qsizetype n = in.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QPointF &a = in[i];
+            const QPointF &b = in[(i + 1) % n];
+            const bool aIn = keepRight ? a.x() >= at : a.x() <= at;
+            const bool bIn = keepRight ? b.x() >= at : b.x() <= at;
+            if (aIn)
+                out << a;
+            if (aIn != bIn)
+                out << QPointF(at, a.y() + (b.y() - a.y()) * (at - a.x()) / (b.x() - a.x()));
+        }
+        return out;
+    };
+    return cut(cut(polygon, low, true), high, false);
+}
+
 QPainterPath ToPainterPath(const DevicePath &path)
 {
     QPainterPath result;
@@ -570,7 +625,41 @@ void QPainterCanvas::DoFillPath(const DevicePath &path)
             return MissesDrawnRows(figure.points, 2, std::span(&figure.start, 1));
         }))
         return;
-    m_painter.fillPath(ToPainterPath(path), m_qbrush);
+    const QPainterPath filled = ToPainterPath(path);
+    if (!Smooth()) {
+        const int top = m_drawnRows ? std::max(m_drawnRows->top, 0) : 0;
+        const int bottom = m_drawnRows ? std::min(m_drawnRows->bottom, m_device->height()) : m_device->height();
+        if (RowCrossings(filled, top, bottom) > MaxRowCrossings) {
+            FillInStrips(filled);
+            return;
+        }
+    }
+    m_painter.fillPath(filled, m_qbrush);
+}
+
+void QPainterCanvas::FillInStrips(const QPainterPath &path)
+{
+    const QList<QPolygonF> polygons = path.toSubpathPolygons();
+    const QRectF bounds = path.controlPointRect();
+    const int left = static_cast<int>(std::clamp(std::floor(bounds.left()), 0.0, double(m_device->width())));
+    const int right = static_cast<int>(std::clamp(std::ceil(bounds.right()) + 1, 0.0, double(m_device->width())));
+    for (int x = left; x < right; x += FillStripWidth) {
+        QPainterPath strip;
+        strip.setFillRule(path.fillRule());
+        for (const QPolygonF &polygon : polygons) {
+            const QPolygonF part = CutToColumns(polygon, x - 1.0, x + FillStripWidth + 1.0);
+            if (part.size() >= 3) {
+                strip.addPolygon(part);
+                strip.closeSubpath();
+            }
+        }
+        if (strip.isEmpty())
+            continue;
+        m_painter.save();
+        m_painter.setClipRect(QRect(x, 0, FillStripWidth, m_device->height()), Qt::IntersectClip);
+        m_painter.fillPath(strip, m_qbrush);
+        m_painter.restore();
+    }
 }
 
 void QPainterCanvas::DoFillBackground(Rgb colour)

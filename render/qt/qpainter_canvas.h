@@ -99,6 +99,8 @@ private:
     bool DrawPlainGlyphs(QPointF origin, const PlainText &text);
     // Draws the lines collected for a vector device as one polyline.
     void FlushPolyline();
+    // Fills `path` with the brush a strip of columns at a time (see RowCrossings).
+    void FillInStrips(const QPainterPath &path);
 
     QPaintDevice *m_device;
     Antialiasing m_antialiasing;

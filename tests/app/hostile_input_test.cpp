@@ -228,6 +228,7 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         {"a LINE of length 1e-300", fixtures / "line_1e-300.dxf", 0, ""},
         {"header extents 1e-300 wide", fixtures / "extents_1e-300.dxf", 0, ""},
         {"a TEXT turned by 1e9 degrees", fixtures / "text_rotation_1e9.dxf", 0, ""},
+        {"a solid hatch whose boundary zigzags across every row 6000 times", fixtures / "hatch_solid_zigzag.dxf", 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,9 @@
 
 #include <QFontDatabase>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -550,6 +553,91 @@ TEST(QPainterCanvasShapes, FillPathUsesTheEvenOddRuleAndNoOutline)
         for (const QPoint &p : c.blank)
             EXPECT_EQ(image.pixel(p), White) << p.x() << ',' << p.y();
         EXPECT_EQ(InkColours(image), std::set<QRgb>{ToQRgb(Blue)}) << "no outline in the pen colour";
+    }
+}
+
+TEST(QPainterCanvasBrushes, FillsCrossingEveryRowThousandsOfTimesAreThoseQtFillsWhole)
+{
+    // A boundary that zigzags across every row thousands of times is filled in strips of
+    // columns (Qt's scan converter takes the square of a row's crossings): the pixels must be
+    // those of Qt's own fill of the whole path, with a solid brush and a hatch brush anchored to
+    // the device, on a clipped canvas too, on a band's canvas, and for a fill of two loops of
+    // which the second makes a hole. A zigzag of fewer crossings goes to Qt whole.
+    struct Case {
+        const char *what;
+        int teeth;
+        BrushStyle style;
+        std::optional<DeviceRect> clip;
+        bool band;
+        bool hole;
+    };
+    const Case cases[] = {
+        {"solid", 1000, BrushStyle::Solid, std::nullopt, false, false},
+        {"hatched", 1000, BrushStyle::DiagonalCross, std::nullopt, false, false},
+        {"clipped", 1000, BrushStyle::Solid, DeviceRect{37, 51, 233, 480}, false, false},
+        {"a band's rows", 1000, BrushStyle::Solid, std::nullopt, true, false},
+        {"with a hole", 1000, BrushStyle::Solid, std::nullopt, false, true},
+        {"few crossings", 200, BrushStyle::Solid, std::nullopt, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Teeth between x = 3 and x = 297, running from row 5 to row 595 and back.
+        const std::vector<DevicePoint> zigzag = [&] {
+            std::vector<DevicePoint> points;
+            for (int i = 0; i <= c.teeth; ++i)
+                points.push_back({3 + i * 294 / c.teeth, i % 2 == 0 ? 5 : 595});
+            return points;
+        }();
+        const std::vector<DevicePoint> hole{{60, 100}, {240, 100}, {240, 400}, {60, 400}};
+        const auto draw = [&](QImage::Format format, bool viaCanvas) {
+            QImage image(300, 600, format);
+            image.fill(Qt::white);
+            if (viaCanvas) {
+                QPainterCanvas canvas(&image);
+                canvas.SetBrush(Brush{Blue, c.style});
+                if (c.clip)
+                    canvas.SetClipRect(c.clip);
+                if (c.band)
+                    canvas.SetDrawnRows(40, 580);
+                canvas.BeginPath();
+                for (const std::vector<DevicePoint> *loop : {&zigzag, &hole}) {
+                    if (loop == &hole && !c.hole)
+                        continue;
+                    canvas.MoveTo(loop->front());
+                    for (size_t i = 1; i < loop->size(); ++i)
+                        canvas.LineTo((*loop)[i]);
+                    canvas.LineTo(loop->front());
+                }
+                canvas.EndPath();
+                canvas.FillPath();
+            } else {
+                QPainterPath path;
+                path.setFillRule(Qt::OddEvenFill);
+                for (const std::vector<DevicePoint> *loop : {&zigzag, &hole}) {
+                    if (loop == &hole && !c.hole)
+                        continue;
+                    QPolygonF polygon;
+                    for (const DevicePoint &p : *loop)
+                        polygon << QPointF(p.x, p.y);
+                    path.addPolygon(polygon);
+                    path.closeSubpath();
+                }
+                QPainter painter(&image);
+                if (c.clip)
+                    painter.setClipRect(QRect(c.clip->left, c.clip->top, c.clip->right - c.clip->left,
+                                              c.clip->bottom - c.clip->top));
+                QBrush brush(QColor(ToQRgb(Blue)), c.style == BrushStyle::Solid ? Qt::SolidPattern : Qt::DiagCrossPattern);
+                painter.fillPath(path, brush);
+            }
+            return image.convertToFormat(QImage::Format_RGB888);
+        };
+        const QImage byCanvas = draw(QImage::Format_RGB32, true);
+        const QImage byQt = draw(QImage::Format_RGB32, false);
+        EXPECT_GT(InkedPixels(byQt).size(), 5000u);
+        if (c.band)
+            EXPECT_TRUE(byCanvas.copy(0, 40, 300, 540) == byQt.copy(0, 40, 300, 540));
+        else
+            EXPECT_TRUE(byCanvas == byQt);
     }
 }
 
