@@ -10,15 +10,12 @@
 #include "common/qt_messages.h"
 #include "render/qt/font_text_metrics.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -32,33 +29,6 @@ std::unique_ptr<QGuiApplication> HeadlessApplication(int &argc, char *argv[])
     corvane::QuietQtMessages();
     return std::make_unique<QGuiApplication>(argc, argv);
 }
-
-// Opens the system's font database on a thread of its own while the drawing is read. The first
-// text measured would otherwise wait for it on a parse thread (fontconfig reads its configuration
-// and Qt lists every face, some 35 million instructions), and a drawing without text would pay
-// for it at exit, where Qt's font database starts fontconfig only to close it. Must end before
-// the application does.
-class FontDatabaseOpening {
-public:
-    FontDatabaseOpening()
-    {
-        try {
-            m_thread = std::thread([] { QFontDatabase::families(); });
-        } catch (const std::system_error &) {
-            // No thread to be had: the database opens when it is first needed.
-        }
-    }
-    FontDatabaseOpening(const FontDatabaseOpening &) = delete;
-    FontDatabaseOpening &operator=(const FontDatabaseOpening &) = delete;
-    ~FontDatabaseOpening()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    std::thread m_thread;
-};
 
 void PrintUsageLine(std::ostream &out)
 {
@@ -83,7 +53,6 @@ int main(int argc, char *argv[])
         }
         const corvane::Settings settings = corvane::LoadSettings(iniPath);
         const auto app = HeadlessApplication(argc, argv);
-        const FontDatabaseOpening fonts;
         corvane::FontTextMetrics metrics(settings.options.fontName);
         return corvane::RunInfoCommand(args[1], std::cout, std::cerr, &metrics);
     }
@@ -119,7 +88,6 @@ int main(int argc, char *argv[])
     }
 
     const auto app = HeadlessApplication(argc, argv);
-    const FontDatabaseOpening fonts;
     const int status = corvane::RunConversion(commandLine, settings, {std::cerr, isatty(STDERR_FILENO) == 1});
     if (!commandLine.noIni) {
         const corvane::SaveResult saved = corvane::SaveSettings(settings, iniPath);
