@@ -85,8 +85,8 @@ Qt::BrushStyle HatchPattern(BrushStyle style)
 // Qt in vertical strips, each cut to its columns and a pixel beyond, so that a strip's rows hold
 // only its own crossings. A strip's edges are the fill's edges with ends moved along them to the
 // cuts, so their pixels may differ by one where Qt rounds the new ends otherwise.
-constexpr double MaxRowCrossings = 512; // on average over the rows the fill spans
-constexpr double MinStripCrossings = 1 << 19;
+constexpr double MaxRowCrossings = 512;       // on average over the rows the fill spans,
+constexpr double MinStripCrossings = 1 << 19; // and in all: fewer cost Qt little however they lie
 constexpr int FillStripWidth = 32;
 
 // The crossings of the path's edges with the rows from `top` to `bottom` on average a row (curves
