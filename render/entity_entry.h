@@ -129,7 +129,9 @@ enum class InstancePrepare { EntityPen, Other };
 //
 // Instances whose block lies wholly outside the view are passed over; an instance whose whole
 // block covers less than a pixel is one dot in the colour prepared for it; and the render's
-// instance budget, once spent, ends every expansion with a note of what was left out.
+// instance budget, once spent, ends every expansion with a note of what was left out. A record of
+// many points spends `weight` instances of the budget an instance (InstanceWeight), so that a
+// block of one huge polyline arrayed many times stays within what a picture can draw.
 //
 // A band of the picture passes over the inserts it never shows, once the first record of the
 // block has placed them, without reading them again or preparing their pens, when that changes
@@ -137,7 +139,7 @@ enum class InstancePrepare { EntityPen, Other };
 // pens do not also set the brush (colour mode 0).
 template <typename Prepare, typename Place>
 void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &record, Prepare &&prepare, Place &&place,
-                     InstancePrepare kind = InstancePrepare::Other)
+                     InstancePrepare kind = InstancePrepare::Other, size_t weight = 1)
 {
     const InsertList &inserts = ctx.db.inserts;
     const std::span<const size_t> positions = InsertsDrawing(inserts, record.blockName, ctx.options.onDimensionBlock);
@@ -164,7 +166,7 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
         if (!ctx.InOrderBand(run ? run->order : insert.order) || FrozenInViewport(ctx, insert.layer))
             continue;
         if (run && culling.MissesBandWithAnyPen(*run, firstSlot)) {
-            if (!SpendInstances(ctx, insert, cells))
+            if (!SpendInstances(ctx, insert, cells * weight))
                 return;
             continue;
         }
@@ -172,7 +174,7 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
             return;
         const InsertArray array = ArrayOf(insert);
         for (int cell = 0; cell < array.Cells(); ++cell) {
-            if (!SpendInstances(ctx, insert, 1))
+            if (!SpendInstances(ctx, insert, weight))
                 return;
             const InsertPlacement placement = array.Cell(insert.placement, cell);
             switch (culling.Classify(placement, firstSlot + static_cast<size_t>(cell))) {
@@ -189,13 +191,20 @@ void ForEachInstance(DrawContext &ctx, Canvas &canvas, const EntityCommon &recor
     }
 }
 
+// What one instance of a record of `points` points spends of the instance budget: each point
+// is turned and drawn, about what a LINE of two costs, so one for every two points.
+inline size_t InstanceWeight(size_t points)
+{
+    return 1 + points / 2;
+}
+
 // ForEachInstance with the pen of each insert: a pen of no colour ends the expansion.
 template <typename Draw>
-void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &canvas, Draw &&draw)
+void DrawBlockInstances(DrawContext &ctx, const EntityCommon &record, Canvas &canvas, Draw &&draw, size_t weight = 1)
 {
     ForEachInstance(
         ctx, canvas, record, [&](const Insert &insert) { return SetBlockEntityPen(ctx, record, insert, canvas); },
-        draw, InstancePrepare::EntityPen);
+        draw, InstancePrepare::EntityPen, weight);
 }
 
 // A block point scaled and turned by an insert, relative to the insertion point, kept in single

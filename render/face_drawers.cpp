@@ -164,6 +164,15 @@ void DrawPatternLines(DrawContext &ctx, Canvas &canvas, const Hatch &hatch)
         });
 }
 
+// The points of all a hatch's loops.
+size_t LoopPoints(const Hatch &hatch)
+{
+    size_t points = 0;
+    for (const std::vector<MyPoint> &loop : hatch.loops)
+        points += loop.size();
+    return points;
+}
+
 void DrawHatch(DrawContext &ctx, const Hatch &hatch)
 {
     if (NeverInserted(ctx, hatch) ||
@@ -222,7 +231,8 @@ void DrawHatch(DrawContext &ctx, const Hatch &hatch)
         [&](const InsertPlacement &placement) {
             FillLoops(*canvas, hatch,
                       [&](std::span<const MyPoint> loop) { AppendPlacedVertexChain(view, *canvas, loop, placement, ctx.turns); });
-        });
+        },
+        InstancePrepare::Other, InstanceWeight(LoopPoints(hatch)));
 }
 
 // ---- SOLID and TRACE ----

@@ -65,7 +65,7 @@ void DrawVertexChain(DrawContext &ctx, const EntityCommon &record, std::span<con
         if (widthCounts)
             SetPenWidth(*canvas, WidthPen(ctx, width, std::abs(placement.scaleX)));
         AppendPlacedVertexChain(ctx.view, *canvas, vertices, placement, ctx.turns);
-    });
+    }, InstanceWeight(vertices.size()));
 }
 
 } // namespace

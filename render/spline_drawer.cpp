@@ -161,7 +161,7 @@ void DrawSpline(DrawContext &ctx, const Spline &spline)
             return ctx.view.ToDevice(x, y);
         });
         stopped = path.stop;
-    });
+    }, InstanceWeight(path.points.size()));
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace corvane {
 
@@ -80,35 +82,51 @@ Qt::BrushStyle HatchPattern(BrushStyle style)
 }
 
 // Qt's aliased scan converter keeps each pixel row's crossings in a search tree, which edges met
-// in order along the row make a list of: a fill whose edges cross every row thousands of times (a
-// zigzag boundary) costs it the square of that a row, minutes for one hatch. Such a fill goes to
-// Qt in vertical strips, each cut to its columns and a pixel beyond, so that a strip's rows hold
-// only its own crossings. A strip's edges are the fill's edges with ends moved along them to the
-// cuts, so their pixels may differ by one where Qt rounds the new ends otherwise.
-constexpr double MaxRowCrossings = 512;       // on average over the rows the fill spans,
-constexpr double MinStripCrossings = 1 << 19; // and in all: fewer cost Qt little however they lie
+// in order along the row make a list of: a row costs it about its crossings times the distinct
+// columns they fall on, and a fill whose edges cross every row thousands of times at as many
+// places (a zigzag boundary) takes minutes. Such a fill goes to Qt in vertical strips, each cut
+// to its columns and a pixel beyond, so that a strip's rows hold only its own few columns. (Many
+// crossings on a few columns, loops drawn over each other, cost Qt little and go whole.) A
+// strip's edges are the fill's edges with ends moved along them to the cuts, so their pixels
+// may differ by one where Qt rounds the new ends otherwise.
+constexpr double MaxFillWork = 1e8; // crossings times half the distinct columns, over all rows
 constexpr int FillStripWidth = 32;
 
-// The crossings of the path's edges with the rows from `top` to `bottom` on average a row (curves
-// counted by their control points).
-double RowCrossings(const QPainterPath &path, int top, int bottom)
+// Whether filling `path` whole in the rows from `top` to `bottom` would cost Qt more than
+// MaxFillWork (curves counted by their control points), with many columns to gain from strips.
+bool FillsInStrips(const QPainterPath &path, int top, int bottom)
 {
+    const QRectF bounds = path.controlPointRect();
+    const double low = std::max<double>(bounds.top(), top), high = std::min<double>(bounds.bottom(), bottom);
+    if (!(high - low >= 1))
+        return false;
+    // The crossings of every row, and the distinct columns crossed at three rows.
+    const std::array<double, 3> samples{low + (high - low) / 4, low + (high - low) / 2, low + (high - low) * 3 / 4};
+    std::array<std::vector<int>, 3> columns;
     double crossings = 0;
     QPointF last;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element element = path.elementAt(i);
         const QPointF p(element.x, element.y);
         if (!element.isMoveTo()) {
-            const double low = std::max<double>(std::min(last.y(), p.y()), top);
-            const double high = std::min<double>(std::max(last.y(), p.y()), bottom);
-            if (high > low)
-                crossings += high - low;
+            const double from = std::max(std::min(last.y(), p.y()), low);
+            const double to = std::min(std::max(last.y(), p.y()), high);
+            if (to > from)
+                crossings += to - from;
+            for (size_t k = 0; k < samples.size(); ++k) {
+                const double y = samples[k];
+                if ((last.y() <= y) != (p.y() <= y))
+                    columns[k].push_back(static_cast<int>(last.x() + (p.x() - last.x()) * (y - last.y()) / (p.y() - last.y())));
+            }
         }
         last = p;
     }
-    const QRectF bounds = path.controlPointRect();
-    const double rows = std::min<double>(bounds.bottom(), bottom) - std::max<double>(bounds.top(), top);
-    return crossings < MinStripCrossings || !(rows >= 1) ? 0 : crossings / rows;
+    size_t distinct = 0;
+    for (std::vector<int> &row : columns) {
+        std::sort(row.begin(), row.end());
+        distinct = std::max(distinct, static_cast<size_t>(std::unique(row.begin(), row.end()) - row.begin()));
+    }
+    return distinct > 2 * FillStripWidth && crossings * static_cast<double>(distinct) / 2 > MaxFillWork;
 }
 
 // The part of `polygon` (closed or not: it is closed here) between x = `low` and x = `high`,
@@ -600,6 +618,22 @@ void QPainterCanvas::DoPolygon(std::span<const DevicePoint> points)
     const double offset = StrokeOffset();
     if (offset == 0.0) {
         m_painter.setPen(m_qpen);
+        if (!Smooth() && m_qbrush.style() != Qt::NoBrush && polygon.size() > 2 * FillStripWidth) {
+            // An outline of many vertices crossing the rows to and fro: filled in strips (see
+            // FillsInStrips), then drawn.
+            QPainterPath fill;
+            fill.setFillRule(Qt::OddEvenFill);
+            fill.addPolygon(polygon);
+            fill.closeSubpath();
+            const int top = m_drawnRows ? std::max(m_drawnRows->top, 0) : 0;
+            const int bottom = m_drawnRows ? std::min(m_drawnRows->bottom, m_device->height()) : m_device->height();
+            if (FillsInStrips(fill, top, bottom)) {
+                FillInStrips(fill);
+                m_painter.setBrush(Qt::NoBrush);
+                m_painter.drawPolygon(polygon, Qt::OddEvenFill);
+                return;
+            }
+        }
         m_painter.setBrush(m_qbrush);
         m_painter.drawPolygon(polygon, Qt::OddEvenFill);
         return;
@@ -629,7 +663,7 @@ void QPainterCanvas::DoFillPath(const DevicePath &path)
     if (!Smooth()) {
         const int top = m_drawnRows ? std::max(m_drawnRows->top, 0) : 0;
         const int bottom = m_drawnRows ? std::min(m_drawnRows->bottom, m_device->height()) : m_device->height();
-        if (RowCrossings(filled, top, bottom) > MaxRowCrossings) {
+        if (FillsInStrips(filled, top, bottom)) {
             FillInStrips(filled);
             return;
         }
@@ -640,14 +674,23 @@ void QPainterCanvas::DoFillPath(const DevicePath &path)
 void QPainterCanvas::FillInStrips(const QPainterPath &path)
 {
     const QList<QPolygonF> polygons = path.toSubpathPolygons();
+    std::vector<std::pair<double, double>> reaches; // of each polygon, across
+    reaches.reserve(static_cast<size_t>(polygons.size()));
+    for (const QPolygonF &polygon : polygons) {
+        const QRectF box = polygon.boundingRect();
+        reaches.emplace_back(box.left(), box.right());
+    }
     const QRectF bounds = path.controlPointRect();
     const int left = static_cast<int>(std::clamp(std::floor(bounds.left()), 0.0, double(m_device->width())));
     const int right = static_cast<int>(std::clamp(std::ceil(bounds.right()) + 1, 0.0, double(m_device->width())));
     for (int x = left; x < right; x += FillStripWidth) {
         QPainterPath strip;
         strip.setFillRule(path.fillRule());
-        for (const QPolygonF &polygon : polygons) {
-            const QPolygonF part = CutToColumns(polygon, x - 1.0, x + FillStripWidth + 1.0);
+        for (qsizetype i = 0; i < polygons.size(); ++i) {
+            const auto [from, to] = reaches[static_cast<size_t>(i)];
+            if (to < x - 1.0 || from > x + FillStripWidth + 1.0)
+                continue;
+            const QPolygonF part = CutToColumns(polygons[i], x - 1.0, x + FillStripWidth + 1.0);
             if (part.size() >= 3) {
                 strip.addPolygon(part);
                 strip.closeSubpath();
@@ -804,12 +847,18 @@ bool QPainterCanvas::DoIsFontAvailable(std::string_view face)
         return false;
     // Only a family of this very name counts: Qt would draw "Arial" with whatever fontconfig
     // substitutes, and a drawing that names a face deserves its own fallback when it is missing.
+    // Asked again for every font a text sets, in every instance of its block: answered once.
+    std::string key(face);
+    if (const auto known = m_faceAvailable.find(key); known != m_faceAvailable.end())
+        return known->second;
     if (!m_families)
         m_families = QFontDatabase::families();
     const QString wanted = QString::fromUtf8(face.data(), static_cast<qsizetype>(face.size()));
-    return std::any_of(m_families->cbegin(), m_families->cend(), [&](const QString &family) {
+    const bool available = std::any_of(m_families->cbegin(), m_families->cend(), [&](const QString &family) {
         return BareFamily(family).compare(wanted, Qt::CaseInsensitive) == 0;
     });
+    m_faceAvailable.emplace(std::move(key), available);
+    return available;
 }
 
 void QPainterCanvas::DoStretchBitmap(const RgbImageView &image, const DeviceRect &target)

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 class QPaintDevice;
 
@@ -99,7 +101,7 @@ private:
     bool DrawPlainGlyphs(QPointF origin, const PlainText &text);
     // Draws the lines collected for a vector device as one polyline.
     void FlushPolyline();
-    // Fills `path` with the brush a strip of columns at a time (see RowCrossings).
+    // Fills `path` with the brush a strip of columns at a time (see FillsInStrips).
     void FillInStrips(const QPainterPath &path);
 
     QPaintDevice *m_device;
@@ -153,6 +155,7 @@ private:
     int StrokeReach() const;
 
     std::optional<QStringList> m_families; // the installed families, read on first use
+    std::unordered_map<std::string, bool> m_faceAvailable; // the answers of DoIsFontAvailable
 
     // On devices that keep vectors (PDF, SVG, printers) lines that follow one another with one
     // pen become one polyline, which keeps the file small; pixel rules do not apply there.

@@ -572,11 +572,11 @@ TEST(QPainterCanvasBrushes, FillsCrossingEveryRowThousandsOfTimesAreThoseQtFills
         bool hole;
     };
     const Case cases[] = {
-        {"solid", 1000, BrushStyle::Solid, std::nullopt, false, false},
-        {"hatched", 1000, BrushStyle::DiagonalCross, std::nullopt, false, false},
-        {"clipped", 1000, BrushStyle::Solid, DeviceRect{37, 51, 233, 480}, false, false},
-        {"a band's rows", 1000, BrushStyle::Solid, std::nullopt, true, false},
-        {"with a hole", 1000, BrushStyle::Solid, std::nullopt, false, true},
+        {"solid", 1500, BrushStyle::Solid, std::nullopt, false, false},
+        {"hatched", 1500, BrushStyle::DiagonalCross, std::nullopt, false, false},
+        {"clipped", 1500, BrushStyle::Solid, DeviceRect{37, 51, 233, 480}, false, false},
+        {"a band's rows", 1500, BrushStyle::Solid, std::nullopt, true, false},
+        {"with a hole", 1500, BrushStyle::Solid, std::nullopt, false, true},
         {"few crossings", 200, BrushStyle::Solid, std::nullopt, false, false},
     };
     for (const Case &c : cases) {
