@@ -158,6 +158,11 @@ size_t EstimatePatternSegments(const Hatch &hatch)
     const std::vector<Edge> edges = BoundaryEdges(hatch);
     if (edges.empty())
         return 0;
+    // Each line family meets every edge, here and when drawn: thousands of families over a
+    // boundary of thousands of edges are past any budget before a segment is counted.
+    constexpr double MostFamilyEdges = 5e7;
+    if (static_cast<double>(hatch.patternLines.size()) * static_cast<double>(edges.size()) > MostFamilyEdges)
+        return static_cast<size_t>(1e18);
     double total = 0;
     for (const PatternLine &line : hatch.patternLines) {
         const double a = line.angle * Degree;

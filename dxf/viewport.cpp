@@ -4,6 +4,7 @@
 #include "dxf/parse_state.h"
 #include "dxf/dxf_reader.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace corvane {
@@ -71,6 +72,9 @@ void ResolveViewportLayers(DrawingDatabase &db)
             if (const auto found = byHandle.find(handle.View()); found != byHandle.end())
                 viewport.frozenLayers.push_back(found->second);
         }
+        // In order, for Freezes to search: every entity of every viewport asks.
+        std::sort(viewport.frozenLayers.begin(), viewport.frozenLayers.end(),
+                  [](const Name &a, const Name &b) { return a.View() < b.View(); });
     }
 }
 

@@ -19,11 +19,13 @@ struct Viewport : EntityCommon {
     double viewCentreY = 0; // 22, or the fourth 1040
     double viewHeight = 0;  // 45, or the second 1040: the model height shown
     std::vector<Name> frozenLayerHandles; // 341, the layers this viewport hides
-    std::vector<Name> frozenLayers;       // their names, once the whole file is read
+    std::vector<Name> frozenLayers;       // their names, once the whole file is read, in order
 
     bool Freezes(std::string_view layer) const
     {
-        return std::find(frozenLayers.begin(), frozenLayers.end(), layer) != frozenLayers.end();
+        const auto at = std::lower_bound(frozenLayers.begin(), frozenLayers.end(), layer,
+                                         [](const Name &a, std::string_view b) { return a.View() < b; });
+        return at != frozenLayers.end() && at->View() == layer;
     }
 };
 

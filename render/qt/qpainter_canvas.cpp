@@ -597,10 +597,34 @@ void QPainterCanvas::DoEllipse(const DeviceRect &box)
         return;
     const QRectF rect(QPointF(std::min(box.left, box.right), std::min(box.top, box.bottom)),
                       QPointF(std::max(box.left, box.right) - 1, std::max(box.top, box.bottom) - 1));
+    if (m_qbrush.style() == Qt::NoBrush && OutlineMissesDevice(rect))
+        return;
     const double offset = StrokeOffset();
     m_painter.setPen(m_qpen);
     m_painter.setBrush(m_qbrush);
     m_painter.drawEllipse(rect.translated(offset, offset));
+}
+
+bool QPainterCanvas::OutlineMissesDevice(const QRectF &ellipse) const
+{
+    // Qt walks the whole outline of an aliased ellipse, millions of pixels for a point symbol
+    // sized a million times the page: left out when the outline, with the pen's reach and a
+    // margin, runs wholly beside the device or wholly round it.
+    const double reach = StrokeReach() + 2.0;
+    const double width = m_device->width(), height = m_device->height();
+    if (ellipse.right() + reach < 0 || ellipse.left() - reach > width || ellipse.bottom() + reach < 0 ||
+        ellipse.top() - reach > height)
+        return true;
+    const double a = ellipse.width() / 2 - reach, b = ellipse.height() / 2 - reach;
+    if (a < width || b < height)
+        return false;
+    const QPointF centre = ellipse.center();
+    for (const QPointF corner : {QPointF(0, 0), QPointF(width, 0), QPointF(0, height), QPointF(width, height)}) {
+        const double x = (corner.x() - centre.x()) / a, y = (corner.y() - centre.y()) / b;
+        if (x * x + y * y >= 1)
+            return false;
+    }
+    return true;
 }
 
 void QPainterCanvas::DoPolygon(std::span<const DevicePoint> points)

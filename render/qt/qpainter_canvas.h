@@ -103,6 +103,8 @@ private:
     void FlushPolyline();
     // Fills `path` with the brush a strip of columns at a time (see FillsInStrips).
     void FillInStrips(const QPainterPath &path);
+    // Whether the outline of an ellipse in `ellipse` (device pixels) sets no pixel of the device.
+    bool OutlineMissesDevice(const QRectF &ellipse) const;
 
     QPaintDevice *m_device;
     Antialiasing m_antialiasing;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,6 +131,46 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         fanOutSections += Pairs({{"0", "ENDSEC"}});
         fanOutInserts += Pairs({{"0", "INSERT"}, {"2", prefix + "40"}, {"10", "0"}, {"20", "0"}});
     }
+    // Records of many points, many crossings or many names, arrayed or asked about over and over.
+    std::string zigzagBlock = Pairs({{"0", "SECTION"}, {"2", "BLOCKS"}, {"0", "BLOCK"}, {"2", "Z"}, {"10", "0"},
+                                     {"20", "0"}, {"0", "LWPOLYLINE"}, {"90", "20000"}, {"70", "0"}});
+    std::string star = Pairs({{"0", "WIPEOUT"}, {"10", "0"}, {"20", "0"}, {"11", "100"}, {"21", "0"}, {"12", "0"},
+                              {"22", "100"}, {"13", "1"}, {"23", "1"}, {"71", "2"}, {"91", "30000"}});
+    for (int i = 0; i < 20'000; ++i)
+        zigzagBlock += Pairs({{"10", std::to_string(i * 0.05)}, {"20", i % 2 == 0 ? "0" : "100"}});
+    zigzagBlock += Pairs({{"0", "ENDBLK"}, {"0", "ENDSEC"}});
+    for (int i = 0; i < 30'000; ++i) {
+        const double turn = 6.283185307179586 * i / 30'000, r = i % 2 == 0 ? 0.5 : 0.15;
+        star += Pairs({{"14", std::to_string(0.5 + r * std::cos(turn))}, {"24", std::to_string(0.5 + r * std::sin(turn))}});
+    }
+    std::string overEachOther = Pairs({{"0", "HATCH"}, {"2", "SOLID"}, {"70", "1"}, {"71", "0"}, {"91", "20000"}});
+    for (int i = 0; i < 20'000; ++i)
+        overEachOther += Pairs({{"92", "1"}, {"93", "4"}, {"72", "1"}, {"10", "0"}, {"20", "0"}, {"11", "100"},
+                                {"21", "0"}, {"72", "1"}, {"10", "100"}, {"20", "0"}, {"11", "100"}, {"21", "100"},
+                                {"72", "1"}, {"10", "100"}, {"20", "100"}, {"11", "0"}, {"21", "100"}, {"72", "1"},
+                                {"10", "0"}, {"20", "100"}, {"11", "0"}, {"21", "0"}, {"97", "0"}});
+    overEachOther += Pairs({{"75", "0"}, {"76", "1"}, {"98", "0"}});
+    std::string layers = Pairs({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$TILEMODE"}, {"70", "0"}, {"0", "ENDSEC"},
+                                {"0", "SECTION"}, {"2", "TABLES"}, {"0", "TABLE"}, {"2", "LAYER"}});
+    std::string frozenViewport = Pairs({{"0", "VIEWPORT"}, {"67", "1"}, {"10", "50"}, {"20", "50"}, {"40", "100"},
+                                        {"41", "100"}, {"12", "50"}, {"22", "50"}, {"45", "120"}});
+    std::string farPoints;
+    for (int i = 0; i < 60'000; ++i) {
+        const std::string handle = std::to_string(100'000 + i);
+        layers += Pairs({{"0", "LAYER"}, {"5", handle}, {"2", "L" + std::to_string(i)}, {"70", "0"}});
+        frozenViewport += Pairs({{"341", handle}});
+        farPoints += Pairs({{"0", "POINT"}, {"8", "A"}, {"10", "5000"}, {"20", "5000"}});
+    }
+    layers += Pairs({{"0", "ENDTAB"}, {"0", "ENDSEC"}});
+    std::string patternFamilies = Pairs({{"0", "HATCH"}, {"2", "FAMILIES"}, {"70", "0"}, {"71", "0"}, {"91", "1"},
+                                         {"92", "2"}, {"72", "0"}, {"73", "1"}, {"93", "25000"}});
+    for (int i = 0; i < 25'000; ++i)
+        patternFamilies += Pairs({{"10", i % 2 == 0 ? "100" : "120"}, {"20", std::to_string(i * 0.004)}});
+    patternFamilies += Pairs({{"97", "0"}, {"75", "0"}, {"76", "1"}, {"52", "0"}, {"41", "1"}, {"77", "0"}, {"78", "25000"}});
+    for (int i = 0; i < 25'000; ++i)
+        patternFamilies += Pairs({{"53", std::to_string(i % 180)}, {"43", "0"}, {"44", "0"}, {"45", "0"}, {"46", "1000"},
+                                  {"79", "0"}});
+    patternFamilies += Pairs({{"98", "0"}});
     auto cutAt = [&](const std::string &name, const std::string &marker, size_t extra) {
         const size_t at = sample.find(marker);
         EXPECT_NE(at, std::string::npos) << marker;
@@ -229,6 +270,19 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         {"header extents 1e-300 wide", fixtures / "extents_1e-300.dxf", 0, ""},
         {"a TEXT turned by 1e9 degrees", fixtures / "text_rotation_1e9.dxf", 0, ""},
         {"a solid hatch whose boundary zigzags across every row 6000 times", fixtures / "hatch_solid_zigzag.dxf", 0, ""},
+        {"a block of one 20 000-vertex LWPOLYLINE in a MINSERT of 100 x 100",
+         write("zigzag_minsert.dxf", zigzagBlock + Entities(Pairs({{"0", "INSERT"}, {"2", "Z"}, {"10", "0"}, {"20", "0"},
+                                                                   {"70", "100"}, {"71", "100"}, {"44", "0.001"},
+                                                                   {"45", "0.001"}}))),
+         0, "more block instances than one picture draws"},
+        {"a WIPEOUT outlined by a star of 30 000 points", write("star.dxf", Entities(star)), 0, ""},
+        {"a solid hatch of 20 000 loops drawn over each other", write("loops.dxf", Entities(overEachOther)), 0, ""},
+        {"a viewport freezing 60 000 layers over 60 000 points",
+         write("frozen.dxf", layers + Entities(frozenViewport + farPoints)), 0, ""},
+        {"a hatch of 25 000 pattern lines over 25 000 edges", write("families.dxf", Entities(patternFamilies)), 0,
+         "too fine to draw line by line"},
+        {"an MTEXT of 2000 font changes in a MINSERT of 2000 cells", fixtures / "mtext_fonts_minsert.dxf", 0, ""},
+        {"300 point circles a million times the page", fixtures / "point_circles_pdsize.dxf", 0, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
