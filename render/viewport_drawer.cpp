@@ -4,6 +4,9 @@
 #include "render/entity_entry.h"
 #include "render/pens.h"
 
+#include <algorithm>
+#include <string>
+
 namespace corvane {
 
 ViewportLayout LayOutViewport(const ViewTransform &view, const Viewport &viewport)
@@ -113,6 +116,35 @@ void DrawModelVectors(DrawContext &ctx, const Viewport &viewport, const Viewport
     DrawAllEntities(modelCtx, progress);
 }
 
+// A viewport's model pass walks every record of the drawing again, and through the model
+// bitmap clears, draws and copies a picture of its own: it spends the instance budget by those
+// (a tenth of an instance a record, a hundredth a pixel), so that thousands of viewports stay
+// within what one picture draws. False, with a note of what is left out, once it is spent.
+bool SpendViewport(DrawContext &ctx, const Viewport &viewport, const ViewportLayout &layout)
+{
+    InstanceBudget *budget = ctx.instanceBudget;
+    if (!budget)
+        return true;
+    size_t records = ctx.db.inserts.Size();
+    DrawingDatabase::ForEachBlockContentListOf([&](const auto &list) { records += list.Size(); }, ctx.db);
+    double pixels = 0;
+    if (ctx.viewportContent == ViewportContent::ModelBitmap)
+        pixels = static_cast<double>(std::max(layout.bitmapWidth, 0)) * static_cast<double>(std::max(layout.bitmapHeight, 0));
+    const size_t cost = 1 + records / 10 + static_cast<size_t>(std::min(pixels / 100, 1e15));
+    if (budget->remaining >= cost) {
+        budget->remaining -= cost;
+        return true;
+    }
+    budget->remaining = 0;
+    if (!budget->exhausted) {
+        budget->exhausted = "the viewports show more than one picture draws (" +
+                            std::to_string(InstanceBudget::DefaultInstances) +
+                            " block instances' worth); from the viewport centred at (" + std::to_string(viewport.centreX) +
+                            ", " + std::to_string(viewport.centreY) + ") on, their views are left out";
+    }
+    return false;
+}
+
 } // namespace
 
 void DrawViewport(DrawContext &ctx, const Viewport &viewport, Rgb background, const RenderProgressFn &progress)
@@ -127,10 +159,13 @@ void DrawViewport(DrawContext &ctx, const Viewport &viewport, Rgb background, co
     target.SetBrush({target.CurrentBrush().colour, BrushStyle::Hollow});
 
     const ViewportLayout layout = LayOutViewport(ctx.view, viewport);
-    if (ctx.viewportContent == ViewportContent::Vectors)
+    // Past the budget the view is left out; the frame is still drawn.
+    if (!SpendViewport(ctx, viewport, layout)) {
+    } else if (ctx.viewportContent == ViewportContent::Vectors) {
         DrawModelVectors(ctx, viewport, layout, progress);
-    else
+    } else {
         DrawModelInto(ctx, viewport, layout, background, progress);
+    }
 
     // A viewport on a frozen, locked or otherwise flagged layer shows the model without a frame.
     const Layer *layer = db.layers.Lookup(viewport.layer);

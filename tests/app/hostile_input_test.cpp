@@ -171,6 +171,14 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
         patternFamilies += Pairs({{"53", std::to_string(i % 180)}, {"43", "0"}, {"44", "0"}, {"45", "0"}, {"46", "1000"},
                                   {"79", "0"}});
     patternFamilies += Pairs({{"98", "0"}});
+    std::string manyViewports = Pairs({{"0", "SECTION"}, {"2", "HEADER"}, {"9", "$TILEMODE"}, {"70", "0"},
+                                       {"0", "ENDSEC"}, {"0", "SECTION"}, {"2", "ENTITIES"}});
+    for (int i = 0; i < 10'000; ++i)
+        manyViewports += Pairs({{"0", "VIEWPORT"}, {"67", "1"}, {"10", "50"}, {"20", std::to_string(50 + i % 2)},
+                                {"40", "100"}, {"41", "100"}, {"69", "2"}, {"12", "50"}, {"22", "50"}, {"45", "120"}});
+    manyViewports += Pairs({{"0", "LINE"}, {"10", "0"}, {"20", "0"}, {"11", "100"}, {"21", "100"}, {"0", "LINE"},
+                            {"67", "1"}, {"10", "0"}, {"20", "0"}, {"11", "100"}, {"21", "100"}, {"0", "ENDSEC"},
+                            {"0", "EOF"}});
     auto cutAt = [&](const std::string &name, const std::string &marker, size_t extra) {
         const size_t at = sample.find(marker);
         EXPECT_NE(at, std::string::npos) << marker;
@@ -283,6 +291,8 @@ TEST(HostileInput, ClearMessagesNoCrashHangOrRunawayMemory)
          "too fine to draw line by line"},
         {"an MTEXT of 2000 font changes in a MINSERT of 2000 cells", fixtures / "mtext_fonts_minsert.dxf", 0, ""},
         {"300 point circles a million times the page", fixtures / "point_circles_pdsize.dxf", 0, ""},
+        {"10 000 viewports over each other", write("viewports.dxf", manyViewports), 0,
+         "their views are left out"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
