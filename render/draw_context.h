@@ -27,6 +27,21 @@ struct InstanceBudget {
     size_t remaining = DefaultInstances;
     // Set when it ran out: what the picture leaves out, for the user.
     std::optional<std::string> exhausted;
+
+    // Takes `count` from what remains; false once it runs out, when the first to find it so
+    // notes what is left out (leftOut() gives the words).
+    template <typename LeftOut>
+    bool Spend(size_t count, LeftOut &&leftOut)
+    {
+        if (remaining >= count) {
+            remaining -= count;
+            return true;
+        }
+        remaining = 0;
+        if (!exhausted)
+            exhausted = leftOut();
+        return false;
+    }
 };
 
 // Where one instance of a block lands in a pass: the view window's verdict on it (see

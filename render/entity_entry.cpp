@@ -246,19 +246,11 @@ std::pair<double, double> ChainSpanY(std::span<const MyPoint> vertices)
 bool SpendInstances(DrawContext &ctx, const Insert &insert, size_t count)
 {
     InstanceBudget *budget = ctx.instanceBudget;
-    if (!budget)
-        return true;
-    if (budget->remaining >= count) {
-        budget->remaining -= count;
-        return true;
-    }
-    budget->remaining = 0;
-    if (!budget->exhausted) {
-        budget->exhausted = "the drawing has more block instances than one picture draws (" +
-                            std::to_string(InstanceBudget::DefaultInstances) + "); from the INSERT of block '" +
-                            insert.insertedBlock.Str() + "' on, the rest is left out";
-    }
-    return false;
+    return !budget || budget->Spend(count, [&] {
+        return "the drawing has more block instances than one picture draws (" +
+               std::to_string(InstanceBudget::DefaultInstances) + "); from the INSERT of block '" +
+               insert.insertedBlock.Str() + "' on, the rest is left out";
+    });
 }
 
 bool SetBlockEntityPen(DrawContext &ctx, const EntityCommon &record, const Insert &insert, Canvas &canvas)

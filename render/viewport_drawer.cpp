@@ -131,18 +131,11 @@ bool SpendViewport(DrawContext &ctx, const Viewport &viewport, const ViewportLay
     if (ctx.viewportContent == ViewportContent::ModelBitmap)
         pixels = static_cast<double>(std::max(layout.bitmapWidth, 0)) * static_cast<double>(std::max(layout.bitmapHeight, 0));
     const size_t cost = 1 + records / 10 + static_cast<size_t>(std::min(pixels / 100, 1e15));
-    if (budget->remaining >= cost) {
-        budget->remaining -= cost;
-        return true;
-    }
-    budget->remaining = 0;
-    if (!budget->exhausted) {
-        budget->exhausted = "the viewports show more than one picture draws (" +
-                            std::to_string(InstanceBudget::DefaultInstances) +
-                            " block instances' worth); from the viewport centred at (" + std::to_string(viewport.centreX) +
-                            ", " + std::to_string(viewport.centreY) + ") on, their views are left out";
-    }
-    return false;
+    return budget->Spend(cost, [&] {
+        return "the viewports show more than one picture draws (" + std::to_string(InstanceBudget::DefaultInstances) +
+               " block instances' worth); from the viewport centred at (" + std::to_string(viewport.centreX) + ", " +
+               std::to_string(viewport.centreY) + ") on, their views are left out";
+    });
 }
 
 } // namespace
