@@ -127,12 +127,10 @@ void DrawPatternLines(DrawContext &ctx, Canvas &canvas, const Hatch &hatch)
         });
         return;
     }
-    // The pieces are clipped once, in block coordinates, and placed by every instance. A
-    // pattern just within the budget, arrayed many times, would still make more pieces than a
-    // picture can take: past twice the budget in all, the further instances are left out.
-    constexpr size_t MostPlacedPieces = 2 * HatchSegmentBudget;
+    // The pieces are clipped once, in block coordinates, and placed by every instance; each
+    // placing spends the instance budget by its pieces, so that a pattern just within the
+    // pattern budget, arrayed many times, stays within what a picture can draw.
     std::vector<std::array<double, 4>> pieces;
-    size_t placedPieces = 0;
     bool clipped = false;
     ForEachInstance(
         ctx, canvas, hatch,
@@ -149,15 +147,12 @@ void DrawPatternLines(DrawContext &ctx, Canvas &canvas, const Hatch &hatch)
                     pieces.push_back({x1, y1, x2, y2});
                 });
             }
-            if (pieces.size() > MostPlacedPieces - placedPieces) {
-                if (ctx.instanceBudget && !ctx.instanceBudget->exhausted) {
-                    ctx.instanceBudget->exhausted = "the pattern of a HATCH in block '" + hatch.blockName.Str() +
-                                                    "' makes more pieces over its instances than one picture draws (" +
-                                                    std::to_string(MostPlacedPieces) + "); its further instances are left out";
-                }
+            if (ctx.instanceBudget && !ctx.instanceBudget->Spend(pieces.size(), [&] {
+                    return "the pattern of a HATCH in block '" + hatch.blockName.Str() +
+                           "' makes more pieces over its instances than one picture draws (" +
+                           std::to_string(InstanceBudget::DefaultInstances) + "); its further instances are left out";
+                }))
                 return;
-            }
-            placedPieces += pieces.size();
             for (const auto &[x1, y1, x2, y2] : pieces)
                 PatternPiece(canvas, InsertedDevicePoint(view, placement, x1, y1, ctx.turns),
                              InsertedDevicePoint(view, placement, x2, y2, ctx.turns));

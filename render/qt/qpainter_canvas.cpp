@@ -98,7 +98,10 @@ bool FillsInStrips(const QPainterPath &path, int top, int bottom)
 {
     const QRectF bounds = path.controlPointRect();
     const double low = std::max<double>(bounds.top(), top), high = std::min<double>(bounds.bottom(), bottom);
-    if (!(high - low >= 1))
+    // At most every edge crosses every row on columns of its own: a fill of few edges is passed
+    // without a look at them, as most fills are.
+    const double edges = path.elementCount();
+    if (!(high - low >= 1) || edges * edges * (high - low) / 2 <= MaxFillWork)
         return false;
     // The crossings of every row, and the distinct columns crossed at three rows.
     const std::array<double, 3> samples{low + (high - low) / 4, low + (high - low) / 2, low + (high - low) * 3 / 4};
@@ -292,6 +295,15 @@ void QPainterCanvas::SetPatternScale(double scale)
 void QPainterCanvas::SetDrawnRows(int top, int bottom)
 {
     m_drawnRows = RowSpan{top, bottom};
+}
+
+RowSpan QPainterCanvas::DeviceRows() const
+{
+    const int height = m_device->height();
+    if (!m_drawnRows)
+        return {0, height};
+    const int top = std::clamp(m_drawnRows->top, 0, height);
+    return {top, std::clamp(m_drawnRows->bottom, top, height)};
 }
 
 bool QPainterCanvas::MissesDrawnRows(std::span<const DevicePoint> points, int reach,
@@ -561,8 +573,7 @@ const QPainterCanvas::DirectPen *QPainterCanvas::DirectPixels() const
 PixelStroke QPainterCanvas::DirectStroke(const DirectPen &pen) const
 {
     // A band's own rows: what a stroke would set in the others is drawn by their bands.
-    const RowSpan rows = m_drawnRows.value_or(RowSpan{0, m_pixelsHeight});
-    return PixelStroke(m_pixels, m_pixelsPerLine, m_pixelsWidth, m_pixelsHeight, rows, pen.colour, pen.dashes);
+    return PixelStroke(m_pixels, m_pixelsPerLine, m_pixelsWidth, m_pixelsHeight, DeviceRows(), pen.colour, pen.dashes);
 }
 
 void QPainterCanvas::DoPolyBezierTo(DevicePoint from, std::span<const DevicePoint> points)
@@ -642,16 +653,15 @@ void QPainterCanvas::DoPolygon(std::span<const DevicePoint> points)
     const double offset = StrokeOffset();
     if (offset == 0.0) {
         m_painter.setPen(m_qpen);
-        if (!Smooth() && m_qbrush.style() != Qt::NoBrush && polygon.size() > 2 * FillStripWidth) {
-            // An outline of many vertices crossing the rows to and fro: filled in strips (see
+        if (!Smooth() && m_qbrush.style() != Qt::NoBrush) {
+            // An outline crossing the rows to and fro many times: filled in strips (see
             // FillsInStrips), then drawn.
             QPainterPath fill;
             fill.setFillRule(Qt::OddEvenFill);
             fill.addPolygon(polygon);
             fill.closeSubpath();
-            const int top = m_drawnRows ? std::max(m_drawnRows->top, 0) : 0;
-            const int bottom = m_drawnRows ? std::min(m_drawnRows->bottom, m_device->height()) : m_device->height();
-            if (FillsInStrips(fill, top, bottom)) {
+            const RowSpan rows = DeviceRows();
+            if (FillsInStrips(fill, rows.top, rows.bottom)) {
                 FillInStrips(fill);
                 m_painter.setBrush(Qt::NoBrush);
                 m_painter.drawPolygon(polygon, Qt::OddEvenFill);
@@ -685,9 +695,8 @@ void QPainterCanvas::DoFillPath(const DevicePath &path)
         return;
     const QPainterPath filled = ToPainterPath(path);
     if (!Smooth()) {
-        const int top = m_drawnRows ? std::max(m_drawnRows->top, 0) : 0;
-        const int bottom = m_drawnRows ? std::min(m_drawnRows->bottom, m_device->height()) : m_device->height();
-        if (FillsInStrips(filled, top, bottom)) {
+        const RowSpan rows = DeviceRows();
+        if (FillsInStrips(filled, rows.top, rows.bottom)) {
             FillInStrips(filled);
             return;
         }
@@ -736,8 +745,7 @@ void QPainterCanvas::DoFillBackground(Rgb colour)
         return;
     // The whole target, whatever clip rectangle is set; of a band, its own rows, which leaves the
     // others of a lazily allocated device untouched.
-    const int top = m_drawnRows ? std::clamp(m_drawnRows->top, 0, m_device->height()) : 0;
-    const int bottom = m_drawnRows ? std::clamp(m_drawnRows->bottom, top, m_device->height()) : m_device->height();
+    const auto [top, bottom] = DeviceRows();
     m_painter.save();
     m_painter.setClipping(false);
     m_painter.fillRect(QRect(0, top, m_device->width(), bottom - top), ToQColor(colour));

@@ -101,6 +101,8 @@ private:
     bool DrawPlainGlyphs(QPointF origin, const PlainText &text);
     // Draws the lines collected for a vector device as one polyline.
     void FlushPolyline();
+    // The device rows this canvas draws: a band's own, or all.
+    RowSpan DeviceRows() const;
     // Fills `path` with the brush a strip of columns at a time (see FillsInStrips).
     void FillInStrips(const QPainterPath &path);
     // Whether the outline of an ellipse in `ellipse` (device pixels) sets no pixel of the device.
